@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright (C) 2026 The Varigon developers
 # The commands of the README. Each first installs what is missing, then builds.
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Varigon developers
+
 #include "platform/checked_math.h"
 #include "platform/exceptions.h"
 #include "platform/fp_faults.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Varigon developers
+
 #include "window_fixture.h"
 
 #include "calculator/conversions.h"
