@@ -29,6 +29,7 @@ run: build
 
 screenshot: build
 	scripts/screenshot $(BUILD)/varigon $(BUILD)/screenshot.png
+	scripts/check-wayland $(BUILD)/varigon $(BUILD)/wayland-screenshot $(BUILD)/screenshot-wayland.png
 
 bench: BENCH_DEPS = libquantlib0-dev
 bench: build
