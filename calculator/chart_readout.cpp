@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Varigon developers
+
+#include "calculator/chart_readout.h"
+
+#include "calculator/conversions.h"
+#include "calculator/main_form.h"
+#include "platform/exceptions.h"
+#include "platform/fp_faults.h"
+#include "platform/line_series.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QHelpEvent>
+#include <QToolTip>
+
+#include <cmath>
+
+using calculator::FormatReal;
+using calculator::RoundToDigit;
+using calculator::TPayoffLeg;
+
+namespace {
+
+QString Text(double x)
+{
+    return QString::fromStdString(FormatReal(x));
+}
+
+// Money to the cent. From 10^15 on the window's format shows no decimals anyway,
+// and the rounding's integer range ends soon after.
+double Cents(double amount)
+{
+    return std::abs(amount) < 1e15 ? RoundToDigit(amount, -2) : amount;
+}
+
+// The price a pointer can name: the price width of one pixel rounded up to 1,
+// 2 or 5 times a power of ten. No digit finer than a pixel shows, and every
+// multiple of the step is what the pixel nearest to it reads.
+double PointedPrice(double x, double pixel)
+{
+    const int power = static_cast<int>(std::floor(std::log10(pixel)));
+    const double steps = pixel / std::pow(10.0, power);
+    if (steps <= 1)
+        return RoundToDigit(x, power);
+    if (steps <= 2)
+        return 2 * RoundToDigit(x / 2, power);
+    if (steps <= 5)
+        return RoundToDigit(2 * x, power + 1) / 2;
+    return RoundToDigit(x, power + 1);
+}
+
+// The line through the points (ascending x) at x, its end segments continued
+// for a price that the rounding put just beyond an end.
+double LineAt(const QList<QPointF> &line, double x)
+{
+    qsizetype i = 1;
+    while (i + 1 < line.size() && line[i].x() <= x)
+        ++i;
+    const QPointF &a = line[i - 1];
+    const QPointF &b = line[i];
+    if (b.x() == a.x())
+        return b.y();
+    return a.y() + (x - a.x()) / (b.x() - a.x()) * (b.y() - a.y());
+}
+
+const TPayoffLeg *BoughtLeg(const TMainForm &form)
+{
+    for (const auto &leg : form.Legs())
+        if (leg->IsLong)
+            return leg.get();
+    return nullptr;
+}
+
+// Qt asks for a tooltip once the pointer has rested; the view's own answer
+// (its items' tooltips, of which the chart has none) would hide ours.
+class ReadoutFilter : public QObject {
+public:
+    explicit ReadoutFilter(TMainForm &form) : QObject(form.Chart3->viewport()), form_(form)
+    {
+        form.Chart3->viewport()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return false;
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QString text = calculator::ChartReadout(form_, help->pos());
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), text, form_.Chart3->viewport());
+        }
+        return true;
+    }
+
+private:
+    TMainForm &form_;
+};
+
+} // namespace
+
+namespace calculator {
+
+QString ChartReadout(const TMainForm &form, const QPoint &viewportPos)
+{
+    const QList<QPointF> line = form.LineSeries2->points();
+    const TPayoffLeg *option = BoughtLeg(form);
+    if (line.size() < 2 || !option)
+        return {};
+    QChart *chart = form.Chart3->chart();
+    const QPointF at = chart->mapFromScene(form.Chart3->mapToScene(viewportPos));
+    if (!chart->plotArea().contains(at))
+        return {};
+
+    // Auxiliary arithmetic: it must leave no fault behind for the next computation.
+    const unsigned faults = platform::PendingFaults();
+    QString text;
+    const double x = chart->mapToValue(at, form.LineSeries2).x();
+    const double pixel = std::abs(chart->mapToValue(at + QPointF(1, 0), form.LineSeries2).x() - x);
+    if (pixel > 0 && std::isfinite(pixel)) {
+        // Nothing may be thrown through Qt's event delivery: a figure the
+        // conversions refuse leaves the pointer without a read-out.
+        try {
+            const double price = PointedPrice(x, pixel);
+            const double pl = Cents(LineAt(line, price));
+            const double break_even = option->IsCall ? option->Strike + option->Premium
+                                                     : option->Strike - option->Premium;
+            text = QStringLiteral("Security price ") + Text(price) +
+                   (pl < 0 ? QStringLiteral("\nLoss ") + Text(-pl) : QStringLiteral("\nProfit ") + Text(pl)) +
+                   QStringLiteral("\nBreak-even ") + Text(Cents(break_even));
+        } catch (const platform::Exception &) {
+            text.clear();
+        }
+    }
+    platform::RestoreFaults(faults);
+    return text;
+}
+
+void AddChartReadout(TMainForm &form)
+{
+    new ReadoutFilter(form);
+}
+
+} // namespace calculator
