@@ -22,6 +22,8 @@ using calculator::WriteText;
 
 void TMainForm::CalculatePrice()
 {
+    // The volatility is an input from here on: the solved figure's tooltip goes.
+    EditVol->setToolTip({});
     if (!PositiveWhole(EditLife) || !PositiveReal(EditSecurityPrice) || !PositiveReal(EditStrike) ||
         !PositiveReal(EditVol))
         return;

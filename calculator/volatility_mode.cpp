@@ -24,6 +24,17 @@ namespace {
 
 constexpr long double kPercentPerUnit = 100.0L;
 
+// The field shows the whole percentage, which price mode reads next; its
+// tooltip keeps the solved figure to two decimals until price mode runs or the
+// user edits the field. The solver's floor is a bound, not a figure.
+QString SolvedVolatilityTip(double sigma, double percent)
+{
+    const QString figure = QString::fromStdString(FormatReal(RoundToDigit(percent, -2)));
+    return (sigma == pricing::kVolFloor ? QStringLiteral("Implied volatility below ")
+                                        : QStringLiteral("Implied volatility ")) +
+           figure + QStringLiteral(" %");
+}
+
 } // namespace
 
 void TMainForm::CalculateVolatility()
@@ -43,7 +54,9 @@ void TMainForm::CalculateVolatility()
     // The solver's failure value -1e40 makes the rounding raise "Invalid floating point operation".
     const double sigma =
         call ? pricing::CallImpliedVolDiv(S, K, r, T, P, D) : pricing::PutImpliedVolDiv(S, K, r, T, P, D);
-    WriteText(EditVol, FormatReal(RoundToDigit(ScaledParameter(sigma, kPercentPerUnit), 0)));
+    const double percent = ScaledParameter(sigma, kPercentPerUnit);
+    WriteText(EditVol, FormatReal(RoundToDigit(percent, 0)));
+    EditVol->setToolTip(SolvedVolatilityTip(sigma, percent));
 
     ShowGreeks(call, S, K, r, sigma, T, D);
 }
