@@ -3,10 +3,12 @@
 
 #include "calculator/main_form.h"
 
+#include "calculator/chart_readout.h"
 #include "platform/checked_math.h"
 #include "platform/handler_guard.h"
 #include "platform/line_series.h"
 #include "ui/accessibility.h"
+#include "ui/chart_menu.h"
 #include "ui/mylabel.h"
 
 #include <QChart>
@@ -378,6 +380,11 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     Bind(this, EditOptPrice, &QLineEdit::textChanged, [this] { EditOptPriceChange(EditOptPrice); });
     new ClickFilter(website, platform::Guarded([this] { websiteClick(website); }));
     Bind(this, LabelAdvCalc, &TmyLabel3d::clicked, [this] { LabelAdvCalcClick(LabelAdvCalc); });
+
+    // The solved volatility's tooltip (implied-volatility mode) goes with the user's own edit of the field.
+    QObject::connect(EditVol, &QLineEdit::textEdited, EditVol, [this] { EditVol->setToolTip({}); });
+    calculator::AddChartReadout(*this);
+    AddChartMenu(*this);
 
     DescribeForScreenReaders(*this);
 
