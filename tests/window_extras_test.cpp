@@ -1,0 +1,473 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Varigon developers
+
+#include "window_fixture.h"
+
+#include "calculator/conversions.h"
+#include "platform/line_series.h"
+#include "ui/chart_menu.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QHelpEvent>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+
+#include <optional>
+#include <ostream>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The decimal comma of regional settings such as German ones, for one test.
+class DecimalComma {
+public:
+    DecimalComma() { calculator::SetDecimalSeparator(','); }
+    ~DecimalComma() { calculator::SetDecimalSeparator('.'); }
+    DecimalComma(const DecimalComma &) = delete;
+    DecimalComma &operator=(const DecimalComma &) = delete;
+};
+
+class ExtrasTest : public WindowTest {
+protected:
+    // Security price 100, strike 100, life 30, rate 3: priced at 25 % volatility
+    // (3.0015 for the call, 2.7518 for the put), or solved from a market price.
+    void EnterWorkedOption(bool call, const QString &market_price = {})
+    {
+        if (!call)
+            Click(Form().RadioButtonPut);
+        EnterInputs(QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("30"));
+        if (market_price.isEmpty())
+            Type(Form().EditVol, QStringLiteral("25"));
+        else
+            Type(Form().EditOptPrice, market_price);
+    }
+
+    // The viewport's pixel nearest to a security price, on the zero line.
+    QPoint PointerAt(double price)
+    {
+        QChart *chart = Form().Chart3->chart();
+        const QPointF at = chart->mapToPosition(QPointF(price, 0), Form().LineSeries2);
+        return Form().Chart3->mapFromScene(chart->mapToScene(at));
+    }
+
+    // The tooltip shown once the pointer has rested at pos; empty when none shows.
+    QString TooltipAt(const QPoint &pos)
+    {
+        QWidget *viewport = Form().Chart3->viewport();
+        QHelpEvent event(QEvent::ToolTip, pos, viewport->mapToGlobal(pos));
+        QApplication::sendEvent(viewport, &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    }
+
+    // A hidden tooltip lingers a moment before it goes.
+    void NoTooltipShowing()
+    {
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+    }
+
+    QAction *Action(const QString &text)
+    {
+        for (QAction *action : Form().Chart3->actions())
+            if (action->text() == text)
+                return action;
+        ADD_FAILURE() << "no action " << text.toStdString();
+        return nullptr;
+    }
+
+};
+
+struct Reading {
+    double price;
+    QString tooltip;
+};
+
+struct ReadoutCase {
+    const char *name;
+    bool call;
+    QString market_price;  // empty: priced at 25 %
+    bool comma;
+    std::vector<Reading> readings;
+};
+
+std::ostream &operator<<(std::ostream &os, const ReadoutCase &c)
+{
+    return os << c.name << " (" << (c.call ? "call" : "put") << ", "
+              << (c.market_price.isEmpty() ? "volatility 25" : "market price " + c.market_price.toStdString())
+              << (c.comma ? ", decimal comma)" : ")");
+}
+
+class PointerReadout : public ExtrasTest, public testing::WithParamInterface<ReadoutCase> {};
+
+// Call: -100 P up to the strike 100, then +100 a unit up to the range end 150;
+// put: 100 (100 - x - P) from the range end 50 up to the strike, -100 P beyond.
+TEST_P(PointerReadout, ShowsPriceProfitOrLossAndBreakEvenUnderThePointer)
+{
+    const ReadoutCase &c = GetParam();
+    std::optional<DecimalComma> comma;
+    if (c.comma)
+        comma.emplace();
+    EnterWorkedOption(c.call, c.market_price);
+    // Every whole price is one the pointer can name while a pixel spans at most one unit.
+    ASSERT_GE(Form().Chart3->chart()->plotArea().width(), 100) << c;
+
+    for (const Reading &r : c.readings)
+        EXPECT_EQ(TooltipAt(PointerAt(r.price)), r.tooltip) << c << " at " << r.price;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WorkedOptions, PointerReadout,
+    testing::Values(
+        ReadoutCase{"worked call",
+                    true,
+                    {},
+                    false,
+                    {{80, "Security price 80\nLoss 300.15\nBreak-even 103"},
+                     {125, "Security price 125\nProfit 2199.85\nBreak-even 103"},
+                     {103, "Security price 103\nLoss 0.15\nBreak-even 103"}}},
+        ReadoutCase{"worked put",
+                    false,
+                    {},
+                    false,
+                    {{120, "Security price 120\nLoss 275.18\nBreak-even 97.25"},
+                     {75, "Security price 75\nProfit 2224.82\nBreak-even 97.25"},
+                     {97, "Security price 97\nProfit 24.82\nBreak-even 97.25"}}},
+        ReadoutCase{"call bought at 3",
+                    true,
+                    QStringLiteral("3"),
+                    false,
+                    {{103, "Security price 103\nProfit 0\nBreak-even 103"},
+                     {140, "Security price 140\nProfit 3700\nBreak-even 103"}}},
+        ReadoutCase{"put bought at 3",
+                    false,
+                    QStringLiteral("3"),
+                    false,
+                    {{97, "Security price 97\nProfit 0\nBreak-even 97"},
+                     {60, "Security price 60\nProfit 3700\nBreak-even 97"}}},
+        ReadoutCase{"worked call",
+                    true,
+                    {},
+                    true,
+                    {{80, "Security price 80\nLoss 300,15\nBreak-even 103"},
+                     {125, "Security price 125\nProfit 2199,85\nBreak-even 103"}}},
+        ReadoutCase{"worked put",
+                    false,
+                    {},
+                    true,
+                    {{97, "Security price 97\nProfit 24,82\nBreak-even 97,25"},
+                     {120, "Security price 120\nLoss 275,18\nBreak-even 97,25"}}}));
+
+TEST_F(ExtrasTest, NoReadoutBeforeTheFirstLineNorOutsideThePlot)
+{
+    QChart *chart = Form().Chart3->chart();
+    const QPoint centre = Form().Chart3->mapFromScene(chart->mapToScene(chart->plotArea().center()));
+    NoTooltipShowing();
+    EXPECT_EQ(TooltipAt(centre), QString()) << "only the zero line is drawn";
+
+    EnterWorkedOption(true);
+    ASSERT_NE(TooltipAt(centre), QString());
+    NoTooltipShowing();
+    EXPECT_EQ(TooltipAt(QPoint(1, 1)), QString()) << "the corner of the view is outside the plot";
+}
+
+TEST_F(ExtrasTest, ContextMenuOffersTheThreeActionsByName)
+{
+    QChartView *chart = Form().Chart3;
+    ASSERT_EQ(chart->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QStringList texts;
+    for (QAction *action : chart->actions()) {
+        texts.append(action->text());
+        EXPECT_EQ(action->parent(), chart) << action->text().toStdString();
+    }
+    EXPECT_EQ(texts, (QStringList{"Copy Chart", "Save Chart As…", "Copy Results"}));
+
+    // What a screen reader reads for each entry.
+    QMenu menu;
+    menu.addActions(chart->actions());
+    QAccessibleInterface *menu_access = QAccessible::queryAccessibleInterface(&menu);
+    ASSERT_NE(menu_access, nullptr);
+    QStringList names;
+    for (int i = 0; i < menu_access->childCount(); ++i)
+        names.append(menu_access->child(i)->text(QAccessible::Name));
+    EXPECT_EQ(names, texts);
+
+    // A right click on the plot opens the menu.
+    QStringList shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (QAction *action : popup->actions())
+                shown.append(action->text());
+            popup->close();
+        }
+    });
+    closer.start(0);
+    const QPoint pos = chart->mapFromScene(chart->chart()->mapToScene(chart->chart()->plotArea().center()));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, chart->viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(chart->viewport(), &event);
+    EXPECT_EQ(shown, texts);
+}
+
+TEST_F(ExtrasTest, CopyResultsListsEveryFieldAsShown)
+{
+    Form().CalculationDate->setDate(QDate(2026, 1, 5));
+    Form().ExpirationDate->setDate(QDate(2026, 2, 4));
+    Click(Form().RadioButtonPut);
+    Retype(Form().EditSecurityPrice, QStringLiteral("100"));
+    Retype(Form().EditStrike, QStringLiteral("100"));
+    Type(Form().EditVol, QStringLiteral("25"));
+    ASSERT_EQ(Form().EditLife->text(), "30");
+    QGuiApplication::clipboard()->clear();
+
+    Action(QStringLiteral("Copy Results"))->trigger();
+
+    const QString format = Form().CalculationDate->displayFormat();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("Calculation date\t") + QDate(2026, 1, 5).toString(format) +
+                  QStringLiteral("\nExpiration date\t") + QDate(2026, 2, 4).toString(format) +
+                  QStringLiteral("\nLife\t30\nCall/Put\tPut\nDividend\t0\nInterest Rate\t3\nSecurity price\t100\n"
+                                 "Strike\t100\nVolatility\t25\nOption Price\t2.7518\nDelta\t-0.4718\n"
+                                 "Gamma\t0.0551\nTheta\t-0.044\nVega\t0.1149\n"));
+}
+
+TEST_F(ExtrasTest, CopyResultsWritesTheDecimalCommaAsTheFieldsDo)
+{
+    const DecimalComma comma;
+    EnterWorkedOption(true);
+    Retype(Form().EditRate, QStringLiteral("2,5"));
+
+    Action(QStringLiteral("Copy Results"))->trigger();
+
+    const QStringList lines = QGuiApplication::clipboard()->text().split(u'\n');
+    ASSERT_EQ(lines.size(), 15) << "fourteen lines, each ended";
+    EXPECT_EQ(lines.mid(3, 11),
+              (QStringList{"Call/Put\tCall", "Dividend\t0", "Interest Rate\t2,5", "Security price\t100", "Strike\t100",
+                           "Volatility\t25", "Option Price\t" + Form().EditOptPrice->text(),
+                           "Delta\t" + Form().EditDelta->text(), "Gamma\t" + Form().EditGamma->text(),
+                           "Theta\t" + Form().EditTheta->text(), "Vega\t" + Form().EditVega->text()}));
+    EXPECT_TRUE(Form().EditOptPrice->text().contains(u',')) << Form().EditOptPrice->text().toStdString();
+}
+
+TEST_F(ExtrasTest, CopyChartPutsTheChartAsShownOnTheClipboard)
+{
+    EnterWorkedOption(true);
+    QGuiApplication::clipboard()->clear();
+
+    Action(QStringLiteral("Copy Chart"))->trigger();
+
+    const QImage image = QGuiApplication::clipboard()->image();
+    EXPECT_EQ(image.size(), QSize(265, 209) * Form().Chart3->devicePixelRatio());
+}
+
+class SaveChart : public ExtrasTest {
+protected:
+    void SetUp() override
+    {
+        ExtrasTest::SetUp();
+        ASSERT_TRUE(folder_.isValid());
+        SetChartFileChooser([this](QWidget *) { return chosen_; });
+    }
+
+    void TearDown() override
+    {
+        SetChartFileChooser({});
+        ExtrasTest::TearDown();
+    }
+
+    void SaveAs(const QString &path)
+    {
+        chosen_ = path;
+        Action(QStringLiteral("Save Chart As…"))->trigger();
+    }
+
+    QString Path(const QString &name) const { return folder_.filePath(name); }
+    QStringList Files() const
+    {
+        QStringList files = QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden);
+        files.sort();
+        return files;
+    }
+
+    QTemporaryDir folder_;
+    QString chosen_;
+};
+
+TEST_F(SaveChart, PngAndSvgByTheirSuffix)
+{
+    EnterWorkedOption(true);
+
+    SaveAs(Path("chart.png"));
+    SaveAs(Path("chart.SVG"));
+
+    EXPECT_EQ(TakeBoxes(), std::vector<RecordedBox>{});
+    EXPECT_EQ(Files(), (QStringList{"chart.SVG", "chart.png"}));
+    const QImage png(Path("chart.png"), "PNG");
+    EXPECT_EQ(png.size(), QSize(265, 209) * Form().Chart3->devicePixelRatio());
+    QFile svg_file(Path("chart.SVG"));
+    ASSERT_TRUE(svg_file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(svg_file.readAll().contains("<svg"));
+    QSvgRenderer svg(Path("chart.SVG"));
+    ASSERT_TRUE(svg.isValid());
+    EXPECT_EQ(svg.viewBox(), QRect(0, 0, 265, 209));
+}
+
+TEST_F(SaveChart, ReplacesAnEarlierFile)
+{
+    EnterWorkedOption(true);
+    {
+        QFile old(Path("chart.png"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("not a picture");
+    }
+
+    SaveAs(Path("chart.png"));
+
+    EXPECT_EQ(TakeBoxes(), std::vector<RecordedBox>{});
+    EXPECT_FALSE(QImage(Path("chart.png"), "PNG").isNull());
+    EXPECT_EQ(Files(), QStringList{"chart.png"});
+}
+
+// A folder that is a regular file cannot be written, not even by root.
+TEST_F(SaveChart, AFailedWriteNamesTheFileAndTheReasonAndLosesNothing)
+{
+    EnterWorkedOption(true);
+    {
+        QFile plain(Path("plain"));
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+        plain.write("kept");
+    }
+    const QString fields = ResultsText(Form());
+    const QList<QPointF> line = Form().LineSeries2->points();
+
+    for (const QString &name : {QStringLiteral("plain/chart.png"), QStringLiteral("plain/chart.svg")}) {
+        SaveAs(Path(name));
+        EXPECT_EQ(TakeBoxes(), std::vector<RecordedBox>{ErrorBox(QStringLiteral("Could not save the chart as \"") +
+                                                                 Path(name) + QStringLiteral("\": Not a directory."))})
+            << name.toStdString();
+    }
+
+    EXPECT_EQ(Files(), QStringList{"plain"});
+    QFile plain(Path("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+    EXPECT_EQ(plain.readAll(), "kept");
+    EXPECT_EQ(ResultsText(Form()), fields);
+    EXPECT_EQ(Form().LineSeries2->points(), line);
+    SaveAs(Path("chart.png"));
+    EXPECT_EQ(Files(), (QStringList{"chart.png", "plain"})) << "the next save works";
+}
+
+TEST_F(SaveChart, CancellingSavesNothing)
+{
+    EnterWorkedOption(true);
+
+    SaveAs(QString());
+
+    EXPECT_EQ(TakeBoxes(), std::vector<RecordedBox>{});
+    EXPECT_EQ(Files(), QStringList{});
+}
+
+// Without a replacement the user is asked in a save dialog; closing it saves nothing.
+TEST_F(SaveChart, AsksInASaveDialog)
+{
+    SetChartFileChooser({});
+
+    Action(QStringLiteral("Save Chart As…"))->trigger();
+
+    EXPECT_EQ(TakeBoxes(), (std::vector<RecordedBox>{{QStringLiteral("Save Chart As"), {}, QMessageBox::NoIcon}}));
+}
+
+struct TipCase {
+    const char *name;
+    QString security, market_price;
+    bool comma;
+    QString volatility, tooltip;
+};
+
+std::ostream &operator<<(std::ostream &os, const TipCase &c)
+{
+    return os << c.name << " (security price " << c.security.toStdString() << ", strike 100, life 30, market price "
+              << c.market_price.toStdString() << (c.comma ? ", decimal comma)" : ")");
+}
+
+class SolvedVolatilityTip : public ExtrasTest, public testing::WithParamInterface<TipCase> {};
+
+// Vega is 0.1149 a point at 25 %: 3 lies 0.0015 below 3.0015, about 0.013 of a point.
+TEST_P(SolvedVolatilityTip, GivesTheSolvedFigureToTwoDecimals)
+{
+    const TipCase &c = GetParam();
+    std::optional<DecimalComma> comma;
+    if (c.comma)
+        comma.emplace();
+    EnterInputs(c.security, QStringLiteral("100"), QStringLiteral("30"));
+
+    Type(Form().EditOptPrice, c.market_price);
+
+    EXPECT_EQ(Form().EditVol->text(), c.volatility) << c;
+    EXPECT_EQ(Form().EditVol->toolTip(), c.tooltip) << c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MarketPrices, SolvedVolatilityTip,
+    testing::Values(TipCase{"below 25 %", "100", "3", false, "25", "Implied volatility 24.99 %"},
+                    TipCase{"the worked price", "100", "3.0015", false, "25", "Implied volatility 25 %"},
+                    TipCase{"the floor", "120", "19", false, "0", "Implied volatility below 0.01 %"},
+                    TipCase{"below 25 %", "100", "3", true, "25", "Implied volatility 24,99 %"},
+                    TipCase{"the floor", "120", "19", true, "0", "Implied volatility below 0,01 %"}));
+
+TEST_F(ExtrasTest, SolvedVolatilityTipStaysWithTheSolvedFieldOnly)
+{
+    EnterWorkedOption(true, QStringLiteral("3"));
+    ASSERT_EQ(Form().EditVol->toolTip(), "Implied volatility 24.99 %");
+
+    Click(Form().RadioButtonPut);
+    EXPECT_EQ(Form().EditVol->toolTip(), QString()) << "the radio button ran price mode";
+
+    Click(Form().RadioButtonCall);
+
+    Retype(Form().EditOptPrice, QStringLiteral("3"));
+    ASSERT_EQ(Form().EditVol->toolTip(), "Implied volatility 24.99 %");
+    Type(Form().EditStrike, QStringLiteral("1"));
+    EXPECT_EQ(Form().EditVol->toolTip(), QString()) << "price mode ran for strike 1001";
+
+    Retype(Form().EditStrike, QStringLiteral("100"));
+    Retype(Form().EditOptPrice, QStringLiteral("3"));
+    ASSERT_EQ(Form().EditVol->toolTip(), "Implied volatility 24.99 %");
+    Erase(Form().EditVol);
+    EXPECT_EQ(Form().EditVol->toolTip(), QString()) << "erasing the field runs no computation, yet is an edit";
+
+    Type(Form().EditVol, QStringLiteral("25"));
+    EXPECT_EQ(Form().EditVol->toolTip(), QString()) << "a typed volatility gets no tooltip";
+}
+
+TEST_F(ExtrasTest, SolvedVolatilityTipOutlivesAFailedSolve)
+{
+    Click(Form().RadioButtonPut);
+    EnterInputs(QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("30"));
+    Type(Form().EditOptPrice, QStringLiteral("10"));
+    const QString tip = Form().EditVol->toolTip();
+    ASSERT_TRUE(tip.startsWith("Implied volatility ")) << tip.toStdString();
+
+    Type(Form().EditOptPrice, QStringLiteral("0"));  // 100: above the discounted strike
+
+    EXPECT_EQ(TakeBoxes(), std::vector<RecordedBox>{ErrorBox("Invalid floating point operation.")});
+    EXPECT_EQ(Form().EditVol->toolTip(), tip) << "the field keeps its text and so its tooltip";
+}
+
+} // namespace
