@@ -83,8 +83,8 @@ void SaveChart(TMainForm &form, const QString &path)
         else
             return;
     }
-    throw platform::Exception(
-        QStringLiteral("Could not save the chart as \"%1\": %2").arg(QDir::toNativeSeparators(path), reason).toStdString());
+    const QString message = QStringLiteral("Could not save the chart as \"%1\": %2");
+    throw platform::Exception(message.arg(QDir::toNativeSeparators(path), reason).toStdString());
 }
 
 void AddAction(TMainForm &form, const QString &text, const char *name, std::function<void()> handler)
