@@ -4,6 +4,7 @@
 #include "calculator/main_form.h"
 
 #include "platform/checked_math.h"
+#include "platform/error_display.h"
 #include "platform/handler_guard.h"
 #include "platform/line_series.h"
 #include "ui/accessibility.h"
@@ -20,7 +21,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -190,9 +190,8 @@ platform::TLineSeries *Series(QChart *chart, const char *objectName, const QStri
 // The elementary functions' range errors, in a box of their own titled with the program file's name.
 void ShowMathReport(const std::string &report)
 {
-    QMessageBox box(QMessageBox::Critical, QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
-                    QString::fromStdString(report), QMessageBox::Ok);
-    box.exec();
+    platform::ShowErrorBox(QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
+                           QString::fromStdString(report));
 }
 
 // Connects a handler so that its errors are shown, never thrown through Qt.
