@@ -4,6 +4,7 @@
 #include "calculator/main_form.h"
 
 #include "platform/checked_math.h"
+#include "platform/controls.h"
 #include "platform/error_display.h"
 #include "platform/handler_guard.h"
 #include "platform/line_series.h"
@@ -129,7 +130,7 @@ QGroupBox *Group(QWidget *parent, const char *name, const QRect &geometry, const
 
 QDateEdit *DatePicker(QWidget *parent, const char *name, const QRect &geometry)
 {
-    auto *picker = Place<QDateEdit>(parent, name, geometry);
+    auto *picker = Place<platform::TDateTimePicker>(parent, name, geometry);
     picker->setCalendarPopup(true);
     picker->setFont(Font(13));
     SetFontColour(picker, Qt::black);
@@ -277,8 +278,8 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     EditLife->setFocusPolicy(Qt::ClickFocus);
 
     GroupBox_CallPut = Group(page, "GroupBox_CallPut", {8, 128, 225, 73}, QStringLiteral("Call/Put"), groupStyle);
-    RadioButtonCall = Place<QRadioButton>(GroupBox_CallPut, "RadioButtonCall", {8, 24, 105, 17});
-    RadioButtonPut = Place<QRadioButton>(GroupBox_CallPut, "RadioButtonPut", {8, 48, 73, 17});
+    RadioButtonCall = Place<platform::TRadioButton>(GroupBox_CallPut, "RadioButtonCall", {8, 24, 105, 17});
+    RadioButtonPut = Place<platform::TRadioButton>(GroupBox_CallPut, "RadioButtonPut", {8, 48, 73, 17});
     for (const auto &[button, text] : {std::pair{RadioButtonCall, "Call"}, std::pair{RadioButtonPut, "Put"}}) {
         button->setText(QString::fromLatin1(text));
         button->setFont(Font(13));
@@ -325,7 +326,7 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     chart->setBackgroundPen(QPen(QColor(128, 128, 128)));
     chart->setPlotAreaBackgroundBrush(Qt::white);
     chart->setPlotAreaBackgroundVisible(true);
-    Chart3 = new QChartView(chart, page);
+    Chart3 = new platform::TChartView(chart, page);
     Chart3->setObjectName(QStringLiteral("Chart3"));
     Chart3->setGeometry(240, 136, 265, 209);
     Chart3->setFrameStyle(QFrame::Panel | QFrame::Raised);
