@@ -228,19 +228,16 @@ TEST_F(WindowTest, ChartShowsAFrameWhileItHasTheFocus)
 
     EXPECT_EQ(after, before) << "the frame goes with the focus";
     ASSERT_EQ(focused.size(), before.size());
-    // Along each edge, a few pixels in: the frame covers the whole run and stands out from the band.
-    const int w = before.width(), h = before.height();
-    const auto luminance = [](QRgb c) { return 0.2126 * qRed(c) + 0.7152 * qGreen(c) + 0.0722 * qBlue(c); };
-    for (int inset = 2; inset <= 3; ++inset) {
-        for (int x = 10; x < w - 10; x += 7)
-            for (int y : {inset, h - 1 - inset})
-                EXPECT_GT(luminance(before.pixel(x, y)) - luminance(focused.pixel(x, y)), 60)
-                    << "at " << x << ", " << y;
-        for (int y = 10; y < h - 10; y += 7)
-            for (int x : {inset, w - 1 - inset})
-                EXPECT_GT(luminance(before.pixel(x, y)) - luminance(focused.pixel(x, y)), 60)
-                    << "at " << x << ", " << y;
-    }
+    // Along each edge, two pixels in: the frame runs all along and stands out
+    // from the chart's grey (RGB 205, 205, 205) round the plot.
+    const QRgb grey = qRgb(205, 205, 205);
+    const int w = focused.width(), h = focused.height();
+    for (int x = 10; x < w - 10; x += 7)
+        for (int y : {2, h - 3})
+            EXPECT_GE(Contrast(focused.pixel(x, y), grey), 3) << "at " << x << ", " << y;
+    for (int y = 10; y < h - 10; y += 7)
+        for (int x : {2, w - 3})
+            EXPECT_GE(Contrast(focused.pixel(x, y), grey), 3) << "at " << x << ", " << y;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "ui/accessibility.h"
 #include "ui/mylabel.h"
 
+#include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
@@ -34,6 +35,8 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <utility>
@@ -58,6 +61,39 @@ QFont Font(int pixels, bool bold = false, bool underline = false)
     font.setBold(bold);
     font.setUnderline(underline);
     return font;
+}
+
+// WCAG's relative luminance and contrast ratio.
+double Luminance(const QColor &colour)
+{
+    const auto linear = [](float channel) {
+        return channel <= 0.04045f ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+double Contrast(const QColor &a, const QColor &b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The layout's fixed colours (teal and navy captions, black text) are made for
+// a light face and light fields. The window keeps the desktop's palette where
+// it is that light, and otherwise takes the style's standard palette, which is.
+// Every colour is set on the window, so that none comes from a darker desktop.
+QPalette LightPalette()
+{
+    const auto suits = [](const QPalette &palette) {
+        return Contrast(kTeal, palette.color(QPalette::Window)) >= 4 &&
+               Contrast(kTeal, palette.color(QPalette::Button)) >= 4 &&
+               Contrast(Qt::black, palette.color(QPalette::Base)) >= 4.5;
+    };
+    QPalette palette = QApplication::palette();
+    if (!suits(palette))
+        palette = QApplication::style()->standardPalette();
+    palette.setResolveMask(~QPalette::ResolveMask(0));
+    return palette;
 }
 
 // The colour of a control's own font, for its captions and its text. Disabled
@@ -112,6 +148,11 @@ QLineEdit *GreekField(QWidget *parent, const char *name, const QRect &geometry)
     auto *edit = Place<QLineEdit>(parent, name, geometry);
     edit->setReadOnly(true);
     edit->setEnabled(false);
+    // The calculator's results: on the greyed field of a disabled control, but
+    // in the window's black, to be read (Qt's greyed text reads at 1.6:1).
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Disabled, QPalette::Text, Qt::black);
+    edit->setPalette(palette);
     return edit;
 }
 
@@ -221,6 +262,7 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     platform::SetMathErrorReporter(ShowMathReport);
 
     setObjectName(QStringLiteral("MainForm"));
+    setPalette(LightPalette());
     setWindowTitle(QGuiApplication::applicationDisplayName());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
