@@ -104,6 +104,17 @@ INSTANTIATE_TEST_SUITE_P(
                     TabCase{"PutPressedReleasedElsewhere", Before::PressPutReleaseElsewhere, "RadioButtonCall"}),
     [](const testing::TestParamInfo<TabCase> &info) { return std::string(info.param.name); });
 
+const char *ArrowName(Qt::Key key)
+{
+    switch (key) {
+    case Qt::Key_Down: return "Down";
+    case Qt::Key_Up: return "Up";
+    case Qt::Key_Left: return "Left";
+    case Qt::Key_Right: return "Right";
+    default: return "?";
+    }
+}
+
 struct ArrowCase {
     bool fromCall;
     Qt::Key key;
@@ -111,7 +122,7 @@ struct ArrowCase {
 
 std::ostream &operator<<(std::ostream &os, const ArrowCase &c)
 {
-    return os << (c.fromCall ? "from Call, key " : "from Put, key ") << QTest::toString(c.key);
+    return os << (c.fromCall ? "from Call, key " : "from Put, key ") << ArrowName(c.key);
 }
 
 class Arrows : public WindowTest, public testing::WithParamInterface<ArrowCase> {};
@@ -178,7 +189,7 @@ TEST_F(DatePicker, ArrowsWalkTheSectionsAndStepTheSelectedOne)
     for (Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left, Qt::Key_Left, Qt::Key_Left}) {
         QTest::keyClick(picker, key);
         walked.push_back(picker->currentSection());
-        ASSERT_EQ(QApplication::focusWidget(), picker) << "after " << QTest::toString(key);
+        ASSERT_EQ(QApplication::focusWidget(), picker) << "after " << ArrowName(key);
     }
     const auto s = [picker](int i) { return picker->sectionAt(i); };
     EXPECT_EQ(walked, (std::vector{s(0), s(1), s(2), s(2), s(1), s(0), s(0)}));

@@ -57,6 +57,11 @@ struct PaletteCase {
     bool dark;
 };
 
+std::ostream &operator<<(std::ostream &os, const PaletteCase &c)
+{
+    return os << c.name << " palette";
+}
+
 class Readability : public WindowTest, public testing::WithParamInterface<PaletteCase> {
 protected:
     void SetUp() override
