@@ -38,9 +38,10 @@ void KeepTabStopOnChecked(const QAbstractButton &button)
         member->setFocusPolicy(!anyChecked || member->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
-bool IsPlainArrow(const QKeyEvent &event, Qt::KeyboardModifiers also = {})
+// No modifier held beyond the allowed ones (the keypad's arrows count as arrows).
+bool ModifiersWithin(const QKeyEvent &event, Qt::KeyboardModifiers allowed = {})
 {
-    return (event.modifiers() & ~(Qt::KeypadModifier | also)) == Qt::NoModifier;
+    return (event.modifiers() & ~(Qt::KeypadModifier | allowed)) == Qt::NoModifier;
 }
 
 } // namespace
@@ -75,7 +76,7 @@ void TRadioButton::keyPressEvent(QKeyEvent *event)
     }
     const QList<QAbstractButton *> group = Group(*this);
     const qsizetype at = group.indexOf(this);
-    if (step == 0 || !IsPlainArrow(*event) || at < 0 || group.size() < 2) {
+    if (step == 0 || !ModifiersWithin(*event) || at < 0 || group.size() < 2) {
         QRadioButton::keyPressEvent(event);
         return;
     }
@@ -105,10 +106,11 @@ bool TDateTimePicker::event(QEvent *event)
 void TDateTimePicker::keyPressEvent(QKeyEvent *event)
 {
     const bool left = event->key() == Qt::Key_Left;
-    if ((!left && event->key() != Qt::Key_Right) || !IsPlainArrow(*event, Qt::ControlModifier)) {
+    if ((!left && event->key() != Qt::Key_Right) || !ModifiersWithin(*event, Qt::ControlModifier)) {
         QDateEdit::keyPressEvent(event);
         return;
     }
+    // Ctrl+Left and Ctrl+Right too: Qt would leave the picker from its first or last section.
     event->accept();
     const int section = currentSectionIndex() + (left ? -1 : 1);
     if (section >= 0 && section < sectionCount())

@@ -14,6 +14,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -186,10 +187,14 @@ TEST_F(DatePicker, ArrowsWalkTheSectionsAndStepTheSelectedOne)
     ASSERT_EQ(QApplication::focusWidget(), picker);
 
     std::vector<QDateTimeEdit::Section> walked{picker->currentSection()};
-    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left, Qt::Key_Left, Qt::Key_Left}) {
-        QTest::keyClick(picker, key);
+    // Ctrl at the ends, where Qt's own Ctrl+arrow would leave the picker.
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_Right, {}}, {Qt::Key_Right, {}}, {Qt::Key_Right, Qt::ControlModifier},
+        {Qt::Key_Left, {}},  {Qt::Key_Left, {}},  {Qt::Key_Left, Qt::ControlModifier}};
+    for (const auto &[key, modifiers] : keys) {
+        QTest::keyClick(picker, key, modifiers);
         walked.push_back(picker->currentSection());
-        ASSERT_EQ(QApplication::focusWidget(), picker) << "after " << ArrowName(key);
+        ASSERT_EQ(QApplication::focusWidget(), picker) << "after " << ArrowName(key) << ", modifiers " << modifiers;
     }
     const auto s = [picker](int i) { return picker->sectionAt(i); };
     EXPECT_EQ(walked, (std::vector{s(0), s(1), s(2), s(2), s(1), s(0), s(0)}));
