@@ -18,6 +18,21 @@ QString DisplayText(const QString &message)
     return message + u'.';
 }
 
+void ShowErrorBox(const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    // Under X11 and Wayland Qt adds " \u2014 " and the application's display name
+    // to a window title that does not already end with that name, when it hands
+    // the title to the window manager: as the box's window is made and shown.
+    // The name is empty meanwhile, which every title ends with.
+    const QString name = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QString());
+    box.show();
+    QGuiApplication::setApplicationDisplayName(name);
+    box.exec();
+}
+
 void ShowException(std::exception_ptr error)
 {
     QString message;
@@ -27,9 +42,7 @@ void ShowException(std::exception_ptr error)
         message = QString::fromStdString(e.what());
     } catch (...) {
     }
-    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), DisplayText(message),
-                    QMessageBox::Ok);
-    box.exec();
+    ShowErrorBox(QGuiApplication::applicationDisplayName(), DisplayText(message));
 }
 
 } // namespace platform

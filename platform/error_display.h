@@ -13,9 +13,12 @@ namespace platform {
 // the message is empty or already ends in a character not above '.'.
 QString DisplayText(const QString &message);
 
-// Shows the error in a modal box captioned with the application's display name,
-// with the critical icon and one OK button. An exception not derived from
-// platform::Exception shows an empty text.
+// A modal box with the critical icon and one OK button, titled exactly as given:
+// the window manager sees the title with nothing added to it.
+void ShowErrorBox(const QString &title, const QString &text);
+
+// Shows the error in ShowErrorBox, titled with the application's display name.
+// An exception not derived from platform::Exception shows an empty text.
 void ShowException(std::exception_ptr error);
 
 } // namespace platform

@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QObject>
+#include <QRgb>
 #include <QString>
 #include <QUrl>
 
@@ -35,6 +36,9 @@ void PrintTo(const RecordedBox &box, std::ostream *os);
 
 // Field texts in failure messages.
 void PrintTo(const QString &text, std::ostream *os);
+
+// WCAG's contrast ratio of two colours, from 1 (the same) to 21 (black on white).
+double Contrast(QRgb a, QRgb b);
 
 // The error display's box for a message: caption "Varigon", critical icon.
 RecordedBox ErrorBox(const QString &text);

@@ -5,12 +5,15 @@
 
 #include "calculator/chart_readout.h"
 #include "platform/checked_math.h"
+#include "platform/controls.h"
+#include "platform/error_display.h"
 #include "platform/handler_guard.h"
 #include "platform/line_series.h"
 #include "ui/accessibility.h"
 #include "ui/chart_menu.h"
 #include "ui/mylabel.h"
 
+#include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
@@ -22,7 +25,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,6 +37,8 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <utility>
@@ -59,6 +63,39 @@ QFont Font(int pixels, bool bold = false, bool underline = false)
     font.setBold(bold);
     font.setUnderline(underline);
     return font;
+}
+
+// WCAG's relative luminance and contrast ratio.
+double Luminance(const QColor &colour)
+{
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+double Contrast(const QColor &a, const QColor &b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The layout's fixed colours (teal and navy captions, black text) are made for
+// a light face and light fields. The window keeps the desktop's palette where
+// it is that light, and otherwise takes the style's standard palette, which is.
+// Every colour is set on the window, so that none comes from a darker desktop.
+QPalette LightPalette()
+{
+    const auto suits = [](const QPalette &palette) {
+        return Contrast(kTeal, palette.color(QPalette::Window)) >= 4 &&
+               Contrast(kTeal, palette.color(QPalette::Button)) >= 4 &&
+               Contrast(Qt::black, palette.color(QPalette::Base)) >= 4.5;
+    };
+    QPalette palette = QApplication::palette();
+    if (!suits(palette))
+        palette = QApplication::style()->standardPalette();
+    palette.setResolveMask(~QPalette::ResolveMask(0));
+    return palette;
 }
 
 // The colour of a control's own font, for its captions and its text. Disabled
@@ -113,6 +150,11 @@ QLineEdit *GreekField(QWidget *parent, const char *name, const QRect &geometry)
     auto *edit = Place<QLineEdit>(parent, name, geometry);
     edit->setReadOnly(true);
     edit->setEnabled(false);
+    // The calculator's results: on the greyed field of a disabled control, but
+    // in the window's black, to be read (Qt's greyed text reads at 1.6:1).
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Disabled, QPalette::Text, Qt::black);
+    edit->setPalette(palette);
     return edit;
 }
 
@@ -131,7 +173,7 @@ QGroupBox *Group(QWidget *parent, const char *name, const QRect &geometry, const
 
 QDateEdit *DatePicker(QWidget *parent, const char *name, const QRect &geometry)
 {
-    auto *picker = Place<QDateEdit>(parent, name, geometry);
+    auto *picker = Place<platform::TDateTimePicker>(parent, name, geometry);
     picker->setCalendarPopup(true);
     picker->setFont(Font(13));
     SetFontColour(picker, Qt::black);
@@ -192,9 +234,8 @@ platform::TLineSeries *Series(QChart *chart, const char *objectName, const QStri
 // The elementary functions' range errors, in a box of their own titled with the program file's name.
 void ShowMathReport(const std::string &report)
 {
-    QMessageBox box(QMessageBox::Critical, QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
-                    QString::fromStdString(report), QMessageBox::Ok);
-    box.exec();
+    platform::ShowErrorBox(QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
+                           QString::fromStdString(report));
 }
 
 // Connects a handler so that its errors are shown, never thrown through Qt.
@@ -223,6 +264,7 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     platform::SetMathErrorReporter(ShowMathReport);
 
     setObjectName(QStringLiteral("MainForm"));
+    setPalette(LightPalette());
     setWindowTitle(QGuiApplication::applicationDisplayName());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -280,8 +322,8 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     EditLife->setFocusPolicy(Qt::ClickFocus);
 
     GroupBox_CallPut = Group(page, "GroupBox_CallPut", {8, 128, 225, 73}, QStringLiteral("Call/Put"), groupStyle);
-    RadioButtonCall = Place<QRadioButton>(GroupBox_CallPut, "RadioButtonCall", {8, 24, 105, 17});
-    RadioButtonPut = Place<QRadioButton>(GroupBox_CallPut, "RadioButtonPut", {8, 48, 73, 17});
+    RadioButtonCall = Place<platform::TRadioButton>(GroupBox_CallPut, "RadioButtonCall", {8, 24, 105, 17});
+    RadioButtonPut = Place<platform::TRadioButton>(GroupBox_CallPut, "RadioButtonPut", {8, 48, 73, 17});
     for (const auto &[button, text] : {std::pair{RadioButtonCall, "Call"}, std::pair{RadioButtonPut, "Put"}}) {
         button->setText(QString::fromLatin1(text));
         button->setFont(Font(13));
@@ -328,7 +370,7 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     chart->setBackgroundPen(QPen(QColor(128, 128, 128)));
     chart->setPlotAreaBackgroundBrush(Qt::white);
     chart->setPlotAreaBackgroundVisible(true);
-    Chart3 = new QChartView(chart, page);
+    Chart3 = new platform::TChartView(chart, page);
     Chart3->setObjectName(QStringLiteral("Chart3"));
     Chart3->setGeometry(240, 136, 265, 209);
     Chart3->setFrameStyle(QFrame::Panel | QFrame::Raised);
