@@ -23,7 +23,6 @@ namespace {
 
 constexpr double kTickLength = 5;
 constexpr double kMinorTickLength = 3;
-constexpr int kMinorTickCount = 3; // between two neighbouring labels
 // Room above the plot and right of it, inside the panel.
 constexpr double kTopRoom = 10;
 constexpr double kRightRoom = 8;
@@ -154,21 +153,22 @@ void Apply(QValueAxis &axis, double min, double max, double step)
     }
 }
 
-// The major ticks at the multiples of step, the minor ones between them, all
-// within the scale's range, drawn outward from the plot's edge at `edge`.
-void AddTicks(QPainterPath &path, const Scale &scale, double step, double edge, double outward, bool horizontal)
+// The major ticks at the multiples of step, the axis's minor ticks between
+// them, all within the scale's range, drawn outward from the plot's edge at `edge`.
+void AddTicks(QPainterPath &path, const Scale &scale, double step, int minor_count, double edge, double outward,
+              bool horizontal)
 {
     if (!(step > 0))
         return;
-    const double minor = step / (kMinorTickCount + 1);
+    const double parts = minor_count + 1;
+    const double minor = step / parts;
     const double first = std::ceil(scale.min / minor);
     const double last = std::floor(scale.max / minor);
-    if (!(last - first < kMostMultiples * (kMinorTickCount + 1)))
+    if (!(last - first < kMostMultiples * parts))
         return;
     for (double i = first; i <= last; ++i) {
         const double at = scale.Pixel(i * minor);
-        const double length =
-            std::fmod(std::abs(i), kMinorTickCount + 1) == 0 ? kTickLength : kMinorTickLength;
+        const double length = std::fmod(std::abs(i), parts) == 0 ? kTickLength : kMinorTickLength;
         const QPointF start = horizontal ? QPointF(at, edge) : QPointF(edge, at);
         path.moveTo(start);
         path.lineTo(horizontal ? QPointF(at, edge + outward * length) : QPointF(edge + outward * length, at));
@@ -325,8 +325,8 @@ void TAxisLabels::Layout()
     left_.title->setPos(panel.left() + kGap, plot.center().y() + left_title_width / 2);
 
     QPainterPath ticks;
-    AddTicks(ticks, bottom_scale, bottom_.step, plot.bottom(), 1, true);
-    AddTicks(ticks, left_scale, left_.step, plot.left(), -1, false);
+    AddTicks(ticks, bottom_scale, bottom_.step, bottom_.axis.minorTickCount(), plot.bottom(), 1, true);
+    AddTicks(ticks, left_scale, left_.step, left_.axis.minorTickCount(), plot.left(), -1, false);
     ticks_->setPath(ticks);
 
     platform::RestoreFaults(faults);
