@@ -172,8 +172,13 @@ void CheckLabels(QChartView &view, const std::string &where)
     const auto by_value = [](const Label &a, const Label &b) { return a.value < b.value; };
     std::sort(bottom_labels.begin(), bottom_labels.end(), by_value);
     std::sort(left_labels.begin(), left_labels.end(), by_value);
-    const auto x_of = [&](double x) { return plot.left() + (x - bottom->min()) / (bottom->max() - bottom->min()) * plot.width(); };
-    const auto y_of = [&](double y) { return plot.bottom() - (y - left->min()) / (left->max() - left->min()) * plot.height(); };
+    // Where Qt draws a value, and so its grid line.
+    QAbstractSeries *series = chart.series().front();
+    const auto place = [&](QPointF value) {
+        return view.viewportTransform().map(chart.mapToScene(chart.mapToPosition(value, series)));
+    };
+    const auto x_of = [&](double x) { return place({x, 0}).x(); };
+    const auto y_of = [&](double y) { return place({bottom->min(), y}).y(); };
     CheckAxis(bottom_labels, bottom->tickInterval(), x_of, [](const QRectF &r) { return r.center().x(); }, 0.5, true,
               where + ", bottom axis");
     CheckAxis(left_labels, left->tickInterval(), y_of, [](const QRectF &r) { return r.center().y(); }, 0.01, false,
@@ -244,8 +249,8 @@ TEST_F(WindowTest, StartChartIsLabelledRoundAndWhole)
     CheckLabels(*Form().Chart3, "start");
 }
 
-// From a narrow range to a wide one and back, the labels follow, and Qt never
-// lays out the grid of the one range at the step of the other on the way.
+// From a narrow range to a wide one and back, the labels follow; a switch that
+// laid out the wide range's grid at the narrow one's step would stall here.
 TEST_F(WindowTest, LabelsFollowTheRangeBothWays)
 {
     Retype(Form().EditLife, QStringLiteral("360"));
