@@ -3,6 +3,7 @@
 
 #include "calculator/main_form.h"
 
+#include "calculator/axis_labels.h"
 #include "calculator/conversions.h"
 #include "calculator/field_text.h"
 #include "calculator/payoff_description.h"
@@ -13,7 +14,6 @@
 #include <QChartView>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
@@ -30,38 +30,15 @@ using platform::TLineSeries;
 
 namespace {
 
-QValueAxis *AxisOf(TLineSeries &series, Qt::Orientation orientation)
+calculator::TAxisLabels &AxesOf(QChartView &chart)
 {
-    for (QAbstractAxis *axis : series.attachedAxes())
-        if (axis->orientation() == orientation)
-            return qobject_cast<QValueAxis *>(axis);
-    return nullptr;
+    return *chart.chart()->findChild<calculator::TAxisLabels *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-// Qt's value axis does not follow the points: it is told the span of the zero
-// line, which covers every price the chart shows.
-void SpanBottomAxis(TLineSeries &zero_line)
+// The bottom axis spans the zero line, which covers every price the chart shows.
+void SpanBottomAxis(QChartView &chart, TLineSeries &zero_line)
 {
-    if (QValueAxis *axis = AxisOf(zero_line, Qt::Horizontal))
-        axis->setRange(zero_line.MinXValue(), zero_line.MaxXValue());
-}
-
-// Shows exactly -V..V, labelled in round steps (1, 2 or 5 times a power of
-// ten, about two to each side). Qt lays out the ticks of the current range at
-// every change, so a finer step waits for the narrower range, and a coarser
-// step comes before the wider one.
-void SetSymmetricRange(QValueAxis &axis, double V)
-{
-    const double rough = V / 2;
-    const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    const double step = rough < 2 * power ? power : rough < 5 * power ? 2 * power : 5 * power;
-    if (step < axis.tickInterval()) {
-        axis.setRange(-V, V);
-        axis.setTickInterval(step);
-    } else {
-        axis.setTickInterval(step);
-        axis.setRange(-V, V);
-    }
+    AxesOf(chart).SetBottomRange(zero_line.MinXValue(), zero_line.MaxXValue());
 }
 
 } // namespace
@@ -125,9 +102,8 @@ void TMainForm::DrawPayoff()
     }
 
     const double V = pricing::MaxOf(std::abs(LineSeries2->MaxYValue()), std::abs(LineSeries2->MinYValue()));
-    if (QValueAxis *axis = AxisOf(*LineSeries2, Qt::Vertical))
-        SetSymmetricRange(*axis, V);
-    SpanBottomAxis(*LineSeries1);
+    AxesOf(*Chart3).SetLeftRange(-V, V);
+    SpanBottomAxis(*Chart3, *LineSeries1);
     Chart3->setAccessibleDescription(calculator::DescribePayoff(LineSeries2->points()));
 }
 
@@ -140,5 +116,5 @@ void TMainForm::SeedZeroLine()
         LineSeries1->AddXY(0, 0);
         LineSeries1->AddXY(10, 0);
     }
-    SpanBottomAxis(*LineSeries1);
+    SpanBottomAxis(*Chart3, *LineSeries1);
 }

@@ -11,16 +11,28 @@ namespace calculator {
 
 namespace {
 
-QString Number(double x)
+// x rounded to at most `decimals` places, written as the fields write numbers.
+// From 10^(15 - decimals) on, FormatReal's 15 digits hold no more places than
+// that, and the rounding would run out of range.
+double Rounded(double x, int decimals)
 {
-    return QString::fromStdString(FormatReal(x));
+    return std::abs(x) < std::pow(10.0, 15 - decimals) ? RoundToDigit(x, -decimals) : x;
 }
 
+// Security prices to four places, as the option price is shown.
+QString Price(double x)
+{
+    return QString::fromStdString(FormatReal(Rounded(x, 4)));
+}
+
+// Money to the cent.
 QString Amount(double y)
 {
-    if (y == 0)
+    const double cents = Rounded(y, 2);
+    if (cents == 0)
         return QStringLiteral("break-even");
-    return (y > 0 ? QStringLiteral("profit of ") : QStringLiteral("loss of ")) + Number(std::abs(y));
+    return (cents > 0 ? QStringLiteral("profit of ") : QStringLiteral("loss of ")) +
+           QString::fromStdString(FormatReal(std::abs(cents)));
 }
 
 } // namespace
@@ -39,8 +51,8 @@ QString DescribePayoff(const QList<QPointF> &points)
         while (last + 1 < line.size() && line[last + 1].y() == line[first].y())
             ++last;
         const QString amount = Amount(line[first].y());
-        const QString from = Number(line[first].x());
-        const QString to = Number(line[last].x());
+        const QString from = Price(line[first].x());
+        const QString to = Price(line[last].x());
         const bool starts_line = first == 0;
         const bool ends_line = last == line.size() - 1;
         if (first == last)

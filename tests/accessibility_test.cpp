@@ -131,6 +131,15 @@ TEST_F(WindowTest, LinksReadAsLinksAndTheirPressActionOpensThePage)
     EXPECT_EQ(browser.opened[1].host(), "varigon.example.com");
 }
 
+// Screen readers announce a frame or a window, not a "filler".
+TEST_F(WindowTest, MainWindowReadsAsAWindow)
+{
+    EXPECT_EQ(Role(&Form()), QAccessible::Window);
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&Form());
+    ASSERT_NE(window, nullptr);
+    EXPECT_GT(window->childCount(), 0) << "the controls stay reachable from the window";
+}
+
 TEST_F(WindowTest, ChartIsNamedAndDescribesTheLineItDraws)
 {
     TMainForm &f = Form();

@@ -11,6 +11,7 @@
 #include <cfloat>
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <typeinfo>
@@ -171,24 +172,20 @@ TEST_F(CommaSeparator, ReadsAndWritesTheComma)
 }
 
 // Qt sets LC_NUMERIC from the environment; the conversions must not follow it.
+// The build generates the comma locale for the tests (tests/CMakeLists.txt).
 TEST(Conversions, IgnoreTheProcessNumericLocale)
 {
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    const char *commaLocales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE", "nl_NL.UTF-8"};
-    const char *found = nullptr;
-    for (const char *name : commaLocales) {
-        if (std::setlocale(LC_NUMERIC, name)) {
-            found = name;
-            break;
-        }
-    }
-    if (!found)
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    setenv("LOCPATH", VARIGON_TEST_LOCPATH, 1);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, VARIGON_COMMA_LOCALE), nullptr)
+        << VARIGON_COMMA_LOCALE << " is not in " << VARIGON_TEST_LOCPATH;
+    const char comma = *std::localeconv()->decimal_point;
     const long double parsed = ParseReal("2.5");
     const std::string written = FormatReal(1.25L);
     std::setlocale(LC_NUMERIC, previous.c_str());
-    EXPECT_EQ(parsed, 2.5L) << found;
-    EXPECT_EQ(written, "1.25") << found;
+    EXPECT_EQ(comma, ',') << "the process locale is not the one the test means";
+    EXPECT_EQ(parsed, 2.5L);
+    EXPECT_EQ(written, "1.25");
 }
 
 struct WholeCase {

@@ -3,6 +3,8 @@
 
 #include "calculator/payoff_description.h"
 
+#include "calculator/conversions.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -54,6 +56,23 @@ INSTANTIATE_TEST_SUITE_P(
                         "Profit of 300 at 0, loss of 200 from 10 to 20, profit of 400 at 30"},
         DescriptionCase{"flat all along", {{0, -250}, {5, -250}, {10, -250}}, "Loss of 250 from 0 to 10"},
         DescriptionCase{"one point", {{100, -500}}, "Loss of 500 at 100"},
-        DescriptionCase{"no points", {}, ""}));
+        DescriptionCase{"no points", {}, ""},
+        DescriptionCase{"raw doubles: amounts to the cent, prices to four places",
+                        {{61.7283945617, -223.68108766}, {123.4567891234, -223.68108766}, {185.1851836851, 5949.15836851}},
+                        "Loss of 223.68 up to 123.4568, profit of 5949.16 at 185.1852"},
+        DescriptionCase{"less than a cent is break-even", {{0.00012, -0.004}, {0.00016, 0.0049}, {0.00024, 0.016}},
+                        "Break-even at 0.0001, break-even at 0.0002, profit of 0.02 at 0.0002"},
+        DescriptionCase{"beyond 15 digits nothing is left to round",
+                        {{5e14, -12345678901234.567}, {1.5e15, 98765432109876543.0}},
+                        "Loss of 12345678901234.6 at 500000000000000, profit of 9.87654321098765E16 at 1.5E15"}));
+
+// The screen reader hears the separator the fields use.
+TEST(PayoffDescription, SaysTheFieldsDecimalSeparator)
+{
+    calculator::SetDecimalSeparator(',');
+    const QString said = calculator::DescribePayoff({{61.5, -223.681}, {123.45678, -223.681}, {185.25, 5949.5}});
+    calculator::SetDecimalSeparator('.');
+    EXPECT_EQ(said.toStdString(), "Loss of 223,68 up to 123,4568, profit of 5949,5 at 185,25");
+}
 
 } // namespace

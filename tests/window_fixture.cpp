@@ -3,6 +3,8 @@
 
 #include "window_fixture.h"
 
+#include "calculator/conversions.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -11,7 +13,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 
 void PrintTo(const RecordedBox &box, std::ostream *os)
 {
@@ -45,6 +49,23 @@ RecordedBox ErrorBox(const QString &text)
 RecordedBox MathReportBox(const QString &text)
 {
     return {QFileInfo(QCoreApplication::applicationFilePath()).fileName(), text, QMessageBox::Critical};
+}
+
+DecimalCommaLocale::DecimalCommaLocale()
+    : separator_(calculator::DecimalSeparator()), c_locale_(std::setlocale(LC_NUMERIC, nullptr))
+{
+    setenv("LOCPATH", VARIGON_TEST_LOCPATH, 1);
+    if (!std::setlocale(LC_NUMERIC, VARIGON_COMMA_LOCALE))
+        ADD_FAILURE() << VARIGON_COMMA_LOCALE << " cannot be set from " << VARIGON_TEST_LOCPATH;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    calculator::SetDecimalSeparator(',');
+}
+
+DecimalCommaLocale::~DecimalCommaLocale()
+{
+    calculator::SetDecimalSeparator(separator_);
+    QLocale::setDefault(qt_locale_);
+    std::setlocale(LC_NUMERIC, c_locale_.c_str());
 }
 
 WindowTest::WindowTest() = default;

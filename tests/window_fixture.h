@@ -6,6 +6,7 @@
 #include "calculator/main_form.h"
 
 #include <QDesktopServices>
+#include <QLocale>
 #include <QMessageBox>
 #include <QObject>
 #include <QRgb>
@@ -16,6 +17,7 @@
 
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 class QLineEdit;
@@ -45,6 +47,23 @@ RecordedBox ErrorBox(const QString &text);
 
 // The box of an elementary function's report: captioned with the program file's name.
 RecordedBox MathReportBox(const QString &text);
+
+// A decimal comma for its lifetime, as a German desktop gives it: the
+// conversions' separator, the process's numeric C locale (de_DE.UTF-8, which
+// the build generates for the tests) and Qt's default locale; all three are
+// restored afterwards. The test fails when the C locale cannot be set.
+class DecimalCommaLocale {
+public:
+    DecimalCommaLocale();
+    ~DecimalCommaLocale();
+    DecimalCommaLocale(const DecimalCommaLocale &) = delete;
+    DecimalCommaLocale &operator=(const DecimalCommaLocale &) = delete;
+
+private:
+    char separator_;
+    std::string c_locale_;
+    QLocale qt_locale_;
+};
 
 // The real window, shown offscreen and active, driven as a user would drive it.
 //

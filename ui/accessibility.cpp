@@ -51,13 +51,18 @@ public:
     }
 };
 
-// Qt's own interface for a label answers first, so the link's replaces it in the cache.
+// Qt's own interface for a widget answers first, so a replacement takes its place in the cache.
+void Replace(QWidget *widget, QAccessibleInterface *replacement)
+{
+    if (QAccessibleInterface *plain = QAccessible::queryAccessibleInterface(widget))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(plain));
+    QAccessible::registerAccessibleInterface(replacement);
+}
+
 void MarkAsLink(QLabel *label)
 {
     label->setAccessibleName(label->text());
-    if (QAccessibleInterface *plain = QAccessible::queryAccessibleInterface(label))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(plain));
-    QAccessible::registerAccessibleInterface(new LinkAccessible(label));
+    Replace(label, new LinkAccessible(label));
 }
 
 } // namespace
@@ -85,4 +90,7 @@ void DescribeForScreenReaders(TMainForm &form)
 
     MarkAsLink(form.website);
     MarkAsLink(form.LabelAdvCalc);
+
+    // A plain top-level widget reads as a client area, which AT-SPI calls a "filler".
+    Replace(&form, new QAccessibleWidget(&form, QAccessible::Window));
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright (C) 2026 The Varigon developers
 
+#include "calculator/axis_labels.h"
 #include "calculator/main_form.h"
 
 #include "calculator/chart_readout.h"
@@ -205,12 +206,10 @@ private:
     std::function<void()> onClick_;
 };
 
-QValueAxis *Axis(QChart *chart, Qt::Alignment alignment, const QString &title, qreal min, qreal max,
-                 const QString &labels)
+QValueAxis *Axis(QChart *chart, Qt::Alignment alignment, const QString &title, qreal min, qreal max)
 {
     auto *axis = new QValueAxis(chart);
     axis->setTitleText(title);
-    axis->setLabelFormat(labels);
     axis->setLineVisible(false);
     axis->setRange(min, max);
     axis->setMinorTickCount(3);
@@ -361,7 +360,6 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     chart->legend()->hide();
     chart->setBackgroundRoundness(0);
     chart->layout()->setContentsMargins(4, 4, 4, 4);
-    chart->setMargins(QMargins(3, 10, 8, 6));
     QLinearGradient gradient(0, 0, 0, 1);
     gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
     gradient.setColorAt(0, Qt::white);
@@ -377,12 +375,8 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     Chart3->setBackgroundBrush(QColor(205, 205, 205));
     Chart3->setRenderHint(QPainter::Antialiasing);
 
-    QValueAxis *bottom = Axis(chart, Qt::AlignBottom, QStringLiteral("Security Price"), 0, 10, QStringLiteral("%g"));
-    QValueAxis *left = Axis(chart, Qt::AlignLeft, QStringLiteral("Profit/Loss $"), -1, 1, QStringLiteral("%g"));
-    // Round steps from 0, which the chart adapts to each range it draws.
-    left->setTickType(QValueAxis::TicksDynamic);
-    left->setTickAnchor(0);
-    left->setTickInterval(0.5);
+    QValueAxis *bottom = Axis(chart, Qt::AlignBottom, QStringLiteral("Security Price"), 0, 10);
+    QValueAxis *left = Axis(chart, Qt::AlignLeft, QStringLiteral("Profit/Loss $"), -1, 1);
     left->setMinorGridLineVisible(true);
     left->setMinorGridLinePen(QPen(QColor(128, 128, 128), 1, Qt::DotLine));
     LineSeries1 = Series(chart, "LineSeries1", QStringLiteral("ZeroLine"), Qt::red, 2);
@@ -391,6 +385,8 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
         series->attachAxis(bottom);
         series->attachAxis(left);
     }
+    // The labels' separations, in percent of a label's size along its axis.
+    new calculator::TAxisLabels(*chart, *bottom, 50, *left, 1);
 
     QWidget::setTabOrder(CalculationDate, ExpirationDate);
     QWidget::setTabOrder(ExpirationDate, RadioButtonPut);

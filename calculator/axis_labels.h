@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Varigon developers
+
+#pragma once
+
+#include <QFont>
+#include <QObject>
+
+#include <vector>
+
+class QChart;
+class QGraphicsPathItem;
+class QGraphicsRectItem;
+class QGraphicsSimpleTextItem;
+class QValueAxis;
+
+namespace calculator {
+
+// The labels, titles and tick marks of a chart's bottom and left value axes,
+// drawn here because Qt's own write numbers in C notation, cut a long one short
+// to "..." and cannot set the ticks' length.
+//
+// Each axis shows exactly the range it is given. Its labels sit at the multiples
+// of a round step, 1, 2, 2.5 or 5 times a power of ten, and read as FormatReal
+// writes numbers. The step is the finest whose labels keep a gap of at least
+// `separation` percent of the larger neighbour's size along the axis (its width
+// on the bottom axis, its height on the left) and stay inside the chart's panel;
+// a label that would stick out past the panel at an end of the axis is left out.
+// The Qt axes keep their grid lines on the same multiples, and the plot area is
+// laid out here to make room for the labels; its background is drawn here too,
+// since Qt's stays where its own layout would put the plot.
+class TAxisLabels : public QObject {
+    Q_OBJECT
+
+public:
+    TAxisLabels(QChart &chart, QValueAxis &bottom, int bottom_separation, QValueAxis &left, int left_separation);
+
+    void SetBottomRange(double min, double max);
+    void SetLeftRange(double min, double max);
+
+    // The distance between neighbouring labels, in axis units.
+    double BottomStep() const { return bottom_.step; }
+    double LeftStep() const { return left_.step; }
+
+private:
+    struct Axis {
+        Axis(QValueAxis &axis, int separation) : axis(axis), separation(separation / 100.0) {}
+
+        QValueAxis &axis;
+        double separation;
+        double min = 0;
+        double max = 0;
+        double step = 0;
+        QGraphicsSimpleTextItem *title = nullptr;
+        std::vector<QGraphicsSimpleTextItem *> labels;
+    };
+
+    void Layout();
+    QGraphicsSimpleTextItem *Label(Axis &axis, std::size_t index);
+
+    QChart &chart_;
+    Axis bottom_;
+    Axis left_;
+    QFont label_font_;
+    double label_height_ = 0;
+    QGraphicsRectItem *plot_background_ = nullptr;
+    QGraphicsPathItem *ticks_ = nullptr;
+};
+
+} // namespace calculator
