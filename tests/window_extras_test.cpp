@@ -35,15 +35,6 @@
 
 namespace {
 
-// The decimal comma of regional settings such as German ones, for one test.
-class DecimalComma {
-public:
-    DecimalComma() { calculator::SetDecimalSeparator(','); }
-    ~DecimalComma() { calculator::SetDecimalSeparator('.'); }
-    DecimalComma(const DecimalComma &) = delete;
-    DecimalComma &operator=(const DecimalComma &) = delete;
-};
-
 class ExtrasTest : public WindowTest {
 protected:
     // Security price 100, strike 100, life 30, rate 3: priced at 25 % volatility
@@ -121,7 +112,7 @@ class PointerReadout : public ExtrasTest, public testing::WithParamInterface<Rea
 TEST_P(PointerReadout, ShowsPriceProfitOrLossAndBreakEvenUnderThePointer)
 {
     const ReadoutCase &c = GetParam();
-    std::optional<DecimalComma> comma;
+    std::optional<DecimalCommaLocale> comma;
     if (c.comma)
         comma.emplace();
     EnterWorkedOption(c.call, c.market_price);
@@ -249,7 +240,7 @@ TEST_F(ExtrasTest, CopyResultsListsEveryFieldAsShown)
 
 TEST_F(ExtrasTest, CopyResultsWritesTheDecimalCommaAsTheFieldsDo)
 {
-    const DecimalComma comma;
+    const DecimalCommaLocale comma;
     EnterWorkedOption(true);
     Retype(Form().EditRate, QStringLiteral("2,5"));
 
@@ -412,7 +403,7 @@ class SolvedVolatilityTip : public ExtrasTest, public testing::WithParamInterfac
 TEST_P(SolvedVolatilityTip, GivesTheSolvedFigureToTwoDecimals)
 {
     const TipCase &c = GetParam();
-    std::optional<DecimalComma> comma;
+    std::optional<DecimalCommaLocale> comma;
     if (c.comma)
         comma.emplace();
     EnterInputs(c.security, QStringLiteral("100"), QStringLiteral("30"));

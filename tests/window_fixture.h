@@ -65,16 +65,6 @@ private:
     QLocale qt_locale_;
 };
 
-// The real window, shown offscreen and active, driven as a user would drive it.
-//
-// Every modal box that opens while a test runs is recorded (caption, text, icon)
-// and closed at once by a repeating 0 ms timer that runs from SetUp to TearDown.
-// A test that expects boxes takes them with TakeBoxes(); any box still
-// recorded at the end fails the test as unexpected.
-//
-// The typing helpers first make the window active again if a box took the
-// activation away, then put the focus on the control the way a mouse click
-// would, so that the form's ActiveControl() is that control.
 // Stands in for the desktop's browser.
 class Browser : public QObject {
     Q_OBJECT
@@ -89,6 +79,16 @@ public slots:
     void Open(const QUrl &url) { opened.push_back(url); }
 };
 
+// The real window, shown offscreen and active, driven as a user would drive it.
+//
+// Every modal box that opens while a test runs is recorded (caption, text, icon)
+// and closed at once by a repeating 0 ms timer that runs from SetUp to TearDown.
+// A test that expects boxes takes them with TakeBoxes(); any box still
+// recorded at the end fails the test as unexpected.
+//
+// The typing helpers first make the window active again if a box took the
+// activation away, then put the focus on the control the way a mouse click
+// would, so that the form's ActiveControl() is that control.
 class WindowTest : public testing::Test {
 protected:
     WindowTest();
