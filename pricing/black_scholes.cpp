@@ -64,15 +64,17 @@ struct Results {
 bool Shared(bool call, double S, double K, double r, double sigma, double T, Results &out)
 {
     detail::Fixed now, before;
-    if (!detail::QuietTerms(S, K, r, T, now) || !detail::QuietTerms(S, K, r, T - kThetaStep, before))
+    if (!detail::QuietTerms(S, K, r, T, now) || !detail::QuietTermsAt(now, r, T - kThetaStep, before))
         return false;
     const detail::D1D2 t = detail::Terms(now, sigma);
     const detail::D1D2 tb = detail::Terms(before, sigma);
     if (std::isnan(t.d1) || std::isnan(t.d2) || std::isnan(tb.d1) || std::isnan(tb.d2))
         return false;
-    const double n1 = detail::Cnd(call ? t.d1 : -t.d1);
-    const double n2 = detail::Cnd(call ? t.d2 : -t.d2);
-    const double density = detail::Density(t.d1);
+    double gauss, unused;
+    const double n1 = detail::Cnd(call ? t.d1 : -t.d1, gauss);
+    const double n2 = detail::Cnd(call ? t.d2 : -t.d2, unused);
+    // Beyond the cut-offs Cnd computed no exponential for the density to share.
+    const double density = gauss != 0.0 ? detail::DensityFactor() * gauss : detail::Density(t.d1);
     const double valueNow = call ? S * n1 - now.discounted * n2 : now.discounted * n2 - S * n1;
     const double valueBefore = call ? S * detail::Cnd(tb.d1) - before.discounted * detail::Cnd(tb.d2)
                                     : before.discounted * detail::Cnd(-tb.d2) - S * detail::Cnd(-tb.d1);

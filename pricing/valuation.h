@@ -6,32 +6,62 @@
 #include "platform/checked_math.h"
 #include "platform/fp_faults.h"
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
 // The formulas without the fault bookkeeping of the public entry points, shared
 // by the value, Greeks and solver functions. Each operation stands in the order
 // and grouping that defines the result bit for bit.
 namespace pricing::detail {
 
-inline double Cnd(double x)
+// Picks a or b without a branch: which one a normal distribution's argument
+// or a search step needs is as random as the inputs, and a mispredicted
+// branch costs more than computing both.
+inline double Select(bool condition, double a, double b)
+{
+    const std::uint64_t mask = -static_cast<std::uint64_t>(condition);
+    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & mask) | (std::bit_cast<std::uint64_t>(b) & ~mask));
+}
+
+// N(x); `gauss` receives the e^(-x^2/2) it was formed from, which is the same
+// number the density at x or -x needs, or 0 beyond the cut-offs where none was
+// computed.
+inline double Cnd(double x, double &gauss)
 {
     platform::RequireOrdered(x);
+    gauss = 0.0;
     if (x > 6.0)
         return 1.0;
     if (x < -6.0)
         return 0.0;
     const double t = 1.0 / (1.0 + 0.2316419 * std::fabs(x));
+    // The density's e^((-x/2) x) is this same number: halving is exact, and
+    // where x is too small for that both exponents give e^0.
+    gauss = platform::Exp((-x) * (0.5 * x));
     // 0.3989423, not 1/sqrt(2 pi): the polynomial's coefficients were fitted with it.
-    const double z = 0.3989423 * platform::Exp((-x) * (0.5 * x));
+    const double z = 0.3989423 * gauss;
     const double p =
         t * (0.31938153 + t * (-0.356563782 + t * (1.781477937 + t * (-1.821255978 + t * 1.330274429))));
     const double e = 1.0 - z * p;
-    return x >= 0.0 ? e : 1.0 - e;
+    return Select(x >= 0.0, e, 1.0 - e);
+}
+
+inline double Cnd(double x)
+{
+    double gauss;
+    return Cnd(x, gauss);
+}
+
+// 1/sqrt(2 pi), formed from 2 pi at run time, unlike the rounded factor inside Cnd.
+inline double DensityFactor()
+{
+    return 1.0 / platform::Sqrt(6.283185307179586);
 }
 
 inline double Density(double x)
 {
-    // Formed from 2 pi at run time, unlike the rounded factor inside Cnd.
-    const double factor = 1.0 / platform::Sqrt(6.283185307179586);
-    return factor * platform::Exp((-0.5 * x) * x);
+    return DensityFactor() * platform::Exp((-0.5 * x) * x);
 }
 
 struct D1D2 {
@@ -92,10 +122,30 @@ struct Fixed {
     double S;
     double K;
     double sT;
+    double lnSK;       // ln(S/K)
     double numerator;  // ln(S/K) + r T
     double discount;   // e^(-r T)
     double discounted; // K e^(-r T)
 };
+
+// The fixed terms at another life T from those of `f`, which share S, K and
+// ln(S/K) with them; false where a term of the new life would report.
+inline bool QuietTermsAt(const Fixed &f, double r, double T, Fixed &g)
+{
+    if (!std::isgreaterequal(T, 0.0))
+        return false;
+    const double exponent = -r * T;
+    if (!std::isless(exponent, platform::detail::kExpOverflow))
+        return false;
+    g.S = f.S;
+    g.K = f.K;
+    g.sT = std::sqrt(T);
+    g.lnSK = f.lnSK;
+    g.numerator = f.lnSK + r * T;
+    g.discount = platform::Exp(exponent);
+    g.discounted = f.K * g.discount;
+    return true;
+}
 
 // Fills the fixed terms when none of them would report; otherwise the caller
 // takes the step-by-step path so that the reports come as often and in the
@@ -109,16 +159,10 @@ inline bool QuietTerms(double S, double K, double r, double T, Fixed &f)
     const double ratio = S / K;
     if (!std::isgreater(ratio, 0.0))
         return false;
-    const double exponent = -r * T;
-    if (!std::isless(exponent, platform::detail::kExpOverflow))
-        return false;
     f.S = S;
     f.K = K;
-    f.sT = std::sqrt(T);
-    f.numerator = std::log(ratio) + r * T;
-    f.discount = platform::Exp(exponent);
-    f.discounted = K * f.discount;
-    return true;
+    f.lnSK = std::log(ratio);
+    return QuietTermsAt(f, r, T, f);
 }
 
 inline D1D2 Terms(const Fixed &f, double sigma)
