@@ -6,9 +6,8 @@
 #include "platform/checked_math.h"
 #include "platform/fp_faults.h"
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
+#include <emmintrin.h>
 
 // The formulas without the fault bookkeeping of the public entry points, shared
 // by the value, Greeks and solver functions. Each operation stands in the order
@@ -17,11 +16,17 @@ namespace pricing::detail {
 
 // Picks a or b without a branch: which one a normal distribution's argument
 // or a search step needs is as random as the inputs, and a mispredicted
-// branch costs more than computing both.
+// branch costs more than computing both. The mask is all ones or all zeros,
+// as an SSE comparison leaves it.
+inline __m128d Blend(__m128d mask, __m128d a, __m128d b)
+{
+    return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
+}
+
 inline double Select(bool condition, double a, double b)
 {
-    const std::uint64_t mask = -static_cast<std::uint64_t>(condition);
-    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & mask) | (std::bit_cast<std::uint64_t>(b) & ~mask));
+    const __m128d mask = _mm_castsi128_pd(_mm_set1_epi64x(-static_cast<long long>(condition)));
+    return _mm_cvtsd_f64(Blend(mask, _mm_set_sd(a), _mm_set_sd(b)));
 }
 
 // N(x); `gauss` receives the e^(-x^2/2) it was formed from, which is the same
