@@ -202,10 +202,12 @@ void Locate(const detail::Fixed &f, bool call, double price, KnownSides &known)
         }
         const double newton = (p.value - price) / p.vega;
         const double next = sigma - newton / (1 - 0.5 * newton * p.curvature);
-        // After a Newton step the root is about curvature x step^2 / 2 away,
-        // after a Halley step far less: once that is well inside the margin,
-        // the two values either side can settle both known sides at once.
-        const double error = std::fabs(p.curvature) * newton * newton;
+        // A Halley step leaves the root about the cube of the Newton step
+        // away, scaled by the value's second and third derivatives over its
+        // first (of the order of curvature^2 and 1/sigma^2): once that is
+        // well inside the margin, the two values either side can settle both
+        // known sides at once. Too hopeful an estimate costs values, never bits.
+        const double error = (p.curvature * p.curvature + 1 / (sigma * sigma)) * std::fabs(newton * newton * newton);
         const double width = margin / p.vega;
         const bool inside = std::isgreater(next, a) && std::isless(next, b);
         if (inside && error < 0.25 * width) {
