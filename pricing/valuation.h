@@ -23,9 +23,10 @@ inline __m128d Blend(__m128d mask, __m128d a, __m128d b)
     return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
 }
 
-inline double Select(bool condition, double a, double b)
+// Where x >= 0, a; elsewhere b. x must be ordered (a NaN would set the flag).
+inline double SelectNonNegative(double x, double a, double b)
 {
-    const __m128d mask = _mm_castsi128_pd(_mm_set1_epi64x(-static_cast<long long>(condition)));
+    const __m128d mask = _mm_cmple_sd(_mm_setzero_pd(), _mm_set_sd(x));
     return _mm_cvtsd_f64(Blend(mask, _mm_set_sd(a), _mm_set_sd(b)));
 }
 
@@ -49,7 +50,7 @@ inline double Cnd(double x, double &gauss)
     const double p =
         t * (0.31938153 + t * (-0.356563782 + t * (1.781477937 + t * (-1.821255978 + t * 1.330274429))));
     const double e = 1.0 - z * p;
-    return Select(x >= 0.0, e, 1.0 - e);
+    return SelectNonNegative(x, e, 1.0 - e);
 }
 
 inline double Cnd(double x)
