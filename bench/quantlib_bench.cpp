@@ -92,6 +92,13 @@ std::vector<Case> RandomCases()
     return cases;
 }
 
+// The next input in turn; no division, whose latency would weigh on both
+// sides alike and hide the difference between them.
+std::size_t Next(std::size_t i, std::size_t count)
+{
+    return i + 1 == count ? 0 : i + 1;
+}
+
 void Print(const char *what, const char *name, Row row)
 {
     std::printf("%-22s %-12s %9.1f %9.1f %7.2f\n", what, name, row.ours, row.theirs, row.ours / row.theirs);
@@ -184,11 +191,11 @@ int main()
     std::printf("%-22s %-12s %9s %9s %7s\n", "work", "inputs", "ours ns", "QL ns", "ratio");
     std::size_t i = 0, j = 0;
     const auto next = [&] {
-        i = (i + 1) % random.size();
+        i = Next(i, random.size());
         return random[i];
     };
     const auto nextTheirs = [&] {
-        j = (j + 1) % random.size();
+        j = Next(j, random.size());
         return random[j];
     };
     Print("value", "random", Measure(
@@ -221,13 +228,13 @@ int main()
                                      calc.vega(c.T) + calc.rho(c.T));
         }));
     const auto solveOurs = [&] {
-        i = (i + 1) % solvable.size();
+        i = Next(i, solvable.size());
         const Case &c = random[solvable[i]];
         benchmark::DoNotOptimize(pricing::CallImpliedVolDiv(c.S, c.K, c.r, c.T, prices[solvable[i]], c.D));
     };
     const auto solveTheirs = [&](auto solver) {
         return [&, solver] {
-            j = (j + 1) % solvable.size();
+            j = Next(j, solvable.size());
             const Case &c = random[solvable[j]];
             const double discount = std::exp(-c.r * c.T);
             const double forward = Adjusted(c) / discount;
