@@ -95,20 +95,24 @@ double Bisect(double price, double hi, Value value, const KnownSides &known = {}
     int step = 0;
     // The known steps, with one branch each that goes the same way until the
     // first midpoint to value: which side a step takes is as random as the
-    // inputs, so it is chosen by masks.
+    // inputs, so it is chosen by masks. Both midpoints the next step may
+    // take are formed alongside the comparison that chooses between them.
     const __m128d below = _mm_set_sd(known.below);
     const __m128d above = _mm_set_sd(known.above);
-    const __m128d half = _mm_set_sd(0.5);
+    const __m128d half = _mm_set1_pd(0.5);
     __m128d l = _mm_set_sd(lo);
     __m128d h = _mm_set_sd(hi);
+    __m128d m = _mm_mul_sd(_mm_add_sd(l, h), half);
     for (; step < kBisectionSteps; ++step) {
-        const __m128d mid = _mm_mul_sd(_mm_add_sd(l, h), half);
-        const __m128d toLo = _mm_cmple_sd(mid, below);
-        const __m128d toHi = _mm_cmple_sd(above, mid);
+        const __m128d toLo = _mm_cmple_sd(m, below);
+        const __m128d toHi = _mm_cmple_sd(above, m);
         if (!(_mm_movemask_pd(_mm_or_pd(toLo, toHi)) & 1))
             break;
-        l = detail::Blend(toLo, mid, l);
-        h = detail::Blend(toHi, mid, h);
+        // (m + h) / 2 if the step moves lo up to m, (l + m) / 2 if it moves hi down.
+        const __m128d next = _mm_mul_pd(_mm_add_pd(_mm_unpacklo_pd(m, l), _mm_unpacklo_pd(h, m)), half);
+        l = detail::Blend(toLo, m, l);
+        h = detail::Blend(toHi, m, h);
+        m = detail::Blend(toLo, next, _mm_unpackhi_pd(next, next));
     }
     lo = _mm_cvtsd_f64(l);
     hi = _mm_cvtsd_f64(h);
