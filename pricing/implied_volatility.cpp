@@ -204,8 +204,11 @@ void Locate(const detail::Fixed &f, bool call, double price, KnownSides &known)
             sigma = std::isless(b, 1.0) ? 0.5 * (a + b) : std::sqrt(a * b);
             continue;
         }
-        const double newton = (p.value - price) / p.vega;
-        const double next = sigma - newton / (1 - 0.5 * newton * p.curvature);
+        const double diff = p.value - price;
+        const double newton = diff / p.vega;
+        // Halley's step newton / (1 - newton curvature / 2), with one division
+        // on the way to the next value instead of two.
+        const double next = sigma - diff / (p.vega - 0.5 * diff * p.curvature);
         // A Halley step leaves the root about the cube of the Newton step
         // away, scaled by the value's second and third derivatives over its
         // first (of the order of curvature^2 and 1/sigma^2): once that is
