@@ -211,13 +211,16 @@ void Locate(const detail::Fixed &f, bool call, double price, KnownSides &known)
         const double next = sigma - diff / (p.vega - 0.5 * diff * p.curvature);
         // A Halley step leaves the root about the cube of the Newton step
         // away, scaled by the value's second and third derivatives over its
-        // first (of the order of curvature^2 and 1/sigma^2): once that is
-        // well inside the margin, the two values either side can settle both
-        // known sides at once. Too hopeful an estimate costs values, never bits.
+        // first (of the order of curvature^2 and 1/sigma^2). Once that is
+        // within a few margins, the two values either side can settle both
+        // known sides at once: the wider window between them costs a
+        // midpoint or two more, which are valued together, where another
+        // step would wait for its value. Too hopeful an estimate costs
+        // values, never bits.
         const double error = (p.curvature * p.curvature + 1 / (sigma * sigma)) * std::fabs(newton * newton * newton);
         const double width = margin / p.vega;
         const bool inside = std::isgreater(next, a) && std::isless(next, b);
-        if (inside && error < 0.25 * width) {
+        if (inside && error < 4 * width) {
             const double reach = 1.1 * width + error;
             const double left = next - reach;
             const double right = next + reach;
