@@ -155,12 +155,10 @@ struct Probe {
 Probe ProbeAt(const detail::Fixed &f, bool call, double sigma)
 {
     const detail::D1D2 t = detail::Terms(f, sigma);
-    double gauss, unused;
     // The formulas of CallValue and PutValue, keeping d1's Gaussian factor.
-    const double n1 = detail::Cnd(call ? t.d1 : -t.d1, gauss);
-    const double n2 = detail::Cnd(call ? t.d2 : -t.d2, unused);
-    const double value = call ? f.S * n1 - f.discounted * n2 : f.discounted * n2 - f.S * n1;
-    return {value, f.S * f.sT * detail::DensityFactor() * gauss, t.d1 * t.d2 / sigma};
+    const detail::CndPair n = call ? detail::Cnd2(t.d1, t.d2) : detail::Cnd2(-t.d1, -t.d2);
+    const double value = call ? f.S * n.n1 - f.discounted * n.n2 : f.discounted * n.n2 - f.S * n.n1;
+    return {value, f.S * f.sT * detail::DensityFactor() * n.gauss1, t.d1 * t.d2 / sigma};
 }
 
 // Finds where the bisection's steps are known in advance, by a safeguarded

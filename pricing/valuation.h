@@ -59,6 +59,43 @@ inline double Cnd(double x)
     return Cnd(x, gauss);
 }
 
+// N at two points, as two calls of Cnd would give it bit for bit: the same
+// operations lane by lane in one packed register, the exponentials from
+// glibc. A point beyond the cut-offs is computed on as 0, which can raise no
+// flag, and its result replaced. `gauss1` is Cnd's `gauss` for x1. Neither
+// point may be a NaN (Cnd would have raised at it).
+struct CndPair {
+    double n1;
+    double n2;
+    double gauss1;
+};
+
+inline CndPair Cnd2(double x1, double x2)
+{
+    platform::RequireOrdered(x1);
+    platform::RequireOrdered(x2);
+    const __m128d x = _mm_set_pd(x2, x1);
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d beyond = _mm_cmplt_pd(_mm_set1_pd(6.0), _mm_andnot_pd(sign, x));
+    const __m128d xs = _mm_andnot_pd(beyond, x);
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d t =
+        _mm_div_pd(one, _mm_add_pd(one, _mm_mul_pd(_mm_set1_pd(0.2316419), _mm_andnot_pd(sign, xs))));
+    const __m128d exponent = _mm_mul_pd(_mm_xor_pd(xs, sign), _mm_mul_pd(_mm_set1_pd(0.5), xs));
+    const int skip = _mm_movemask_pd(beyond);
+    const double g1 = skip & 1 ? 0.0 : platform::Exp(_mm_cvtsd_f64(exponent));
+    const double g2 = skip & 2 ? 0.0 : platform::Exp(_mm_cvtsd_f64(_mm_unpackhi_pd(exponent, exponent)));
+    const __m128d z = _mm_mul_pd(_mm_set1_pd(0.3989423), _mm_set_pd(g2, g1));
+    __m128d p = _mm_mul_pd(t, _mm_set1_pd(1.330274429));
+    for (const double b : {-1.821255978, 1.781477937, -0.356563782, 0.31938153})
+        p = _mm_mul_pd(t, _mm_add_pd(_mm_set1_pd(b), p));
+    const __m128d e = _mm_sub_pd(one, _mm_mul_pd(z, p));
+    const __m128d n = Blend(_mm_cmple_pd(_mm_setzero_pd(), xs), e, _mm_sub_pd(one, e));
+    const __m128d cut = _mm_and_pd(_mm_cmplt_pd(_mm_setzero_pd(), x), one);
+    const __m128d result = Blend(beyond, cut, n);
+    return {_mm_cvtsd_f64(result), _mm_cvtsd_f64(_mm_unpackhi_pd(result, result)), g1};
+}
+
 // 1/sqrt(2 pi), formed from 2 pi at run time, unlike the rounded factor inside Cnd.
 inline double DensityFactor()
 {
@@ -180,13 +217,15 @@ inline D1D2 Terms(const Fixed &f, double sigma)
 inline double CallValue(const Fixed &f, double sigma)
 {
     const D1D2 t = Terms(f, sigma);
-    return f.S * Cnd(t.d1) - f.discounted * Cnd(t.d2);
+    const CndPair n = Cnd2(t.d1, t.d2);
+    return f.S * n.n1 - f.discounted * n.n2;
 }
 
 inline double PutValue(const Fixed &f, double sigma)
 {
     const D1D2 t = Terms(f, sigma);
-    return f.discounted * Cnd(-t.d2) - f.S * Cnd(-t.d1);
+    const CndPair n = Cnd2(-t.d1, -t.d2);
+    return f.discounted * n.n2 - f.S * n.n1;
 }
 
 } // namespace pricing::detail
