@@ -5,7 +5,6 @@
 
 #include "valuation.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -250,7 +249,7 @@ bool WellBehaved(const detail::Fixed &f, double price)
 }
 
 // Strictly between the true value's bounds over all volatilities, where a
-// root exists for the Newton search to find.
+// root exists for the Halley search to find.
 bool Reachable(const detail::Fixed &f, bool call, double price)
 {
     const double intrinsic = call ? f.S - f.discounted : f.discounted - f.S;

@@ -30,40 +30,30 @@ inline double SelectNonNegative(double x, double a, double b)
     return _mm_cvtsd_f64(Blend(mask, _mm_set_sd(a), _mm_set_sd(b)));
 }
 
-// N(x); `gauss` receives the e^(-x^2/2) it was formed from, which is the same
-// number the density at x or -x needs, or 0 beyond the cut-offs where none was
-// computed.
-inline double Cnd(double x, double &gauss)
+inline double Cnd(double x)
 {
     platform::RequireOrdered(x);
-    gauss = 0.0;
     if (x > 6.0)
         return 1.0;
     if (x < -6.0)
         return 0.0;
     const double t = 1.0 / (1.0 + 0.2316419 * std::fabs(x));
-    // The density's e^((-x/2) x) is this same number: halving is exact, and
-    // where x is too small for that both exponents give e^0.
-    gauss = platform::Exp((-x) * (0.5 * x));
     // 0.3989423, not 1/sqrt(2 pi): the polynomial's coefficients were fitted with it.
-    const double z = 0.3989423 * gauss;
+    const double z = 0.3989423 * platform::Exp((-x) * (0.5 * x));
     const double p =
         t * (0.31938153 + t * (-0.356563782 + t * (1.781477937 + t * (-1.821255978 + t * 1.330274429))));
     const double e = 1.0 - z * p;
     return SelectNonNegative(x, e, 1.0 - e);
 }
 
-inline double Cnd(double x)
-{
-    double gauss;
-    return Cnd(x, gauss);
-}
-
 // N at two points, as two calls of Cnd would give it bit for bit: the same
 // operations lane by lane in one packed register, the exponentials from
 // glibc. A point beyond the cut-offs is computed on as 0, which can raise no
-// flag, and its result replaced. `gauss1` is Cnd's `gauss` for x1. Neither
-// point may be a NaN (Cnd would have raised at it).
+// flag, and its result replaced. Neither point may be a NaN (Cnd would have
+// raised at it). `gauss1` is the e^(-x1^2/2) that N(x1) was formed from, or 0
+// beyond the cut-offs where none was computed: the density at x1 or -x1 needs
+// this same number, for halving is exact, and where x1 is too small for that
+// both exponents give e^0.
 struct CndPair {
     double n1;
     double n2;
