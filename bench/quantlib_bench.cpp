@@ -13,11 +13,15 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <exception>
+#include <random>
 #include <vector>
 
 // Our engine against QuantLib's Black formulas on the same work: each side
 // starts from the calculator's inputs (S, K, r, sigma, T, D) and ends with the
-// same numbers. Prints nanoseconds per call and the ratio ours / theirs.
+// same numbers. Prints nanoseconds per call and the ratio ours / theirs, on a
+// few fixed cases and then on random inputs with dividends, where the branches
+// cannot be learnt from one call to the next.
 namespace {
 
 namespace ql = QuantLib;
@@ -67,6 +71,32 @@ Row Measure(F ours, G theirs)
 double Adjusted(const Case &c)
 {
     return c.S - c.D * std::exp(-c.r * c.T * 0.5);
+}
+
+// Inputs of the kind people type, cycled through so that every call differs.
+std::vector<Case> RandomCases()
+{
+    std::mt19937_64 rng(15);
+    const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    std::vector<Case> cases;
+    for (int i = 0; i < 1024; ++i) {
+        Case c{"random", 0, 0, 0, 0, 0, 0};
+        c.S = uniform(50, 150);
+        c.K = c.S * uniform(0.7, 1.3);
+        c.r = uniform(0, 0.05);
+        c.sigma = uniform(0.1, 0.6);
+        c.T = uniform(0.1, 2);
+        c.D = uniform(0, 2);
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+// The next input in turn; no division, whose latency would weigh on both
+// sides alike and hide the difference between them.
+std::size_t Next(std::size_t i, std::size_t count)
+{
+    return i + 1 == count ? 0 : i + 1;
 }
 
 void Print(const char *what, const char *name, Row row)
@@ -138,4 +168,83 @@ int main()
         std::nth_element(ratios[i].begin(), ratios[i].begin() + ratios[i].size() / 2, ratios[i].end());
         std::printf("%-22s %7.2f\n", names[i], ratios[i][ratios[i].size() / 2]);
     }
+
+    const std::vector<Case> random = RandomCases();
+    std::vector<double> prices;
+    for (const Case &c : random)
+        prices.push_back(pricing::CallPriceDiv(c.S, c.K, c.r, c.sigma, c.T, c.D));
+    // Both sides must solve every price; LiRS refuses a few that the
+    // polynomial normal distribution puts a hair outside the Black bounds.
+    std::vector<std::size_t> solvable;
+    for (std::size_t i = 0; i < random.size(); ++i) {
+        const Case &c = random[i];
+        const double discount = std::exp(-c.r * c.T);
+        try {
+            ql::blackFormulaImpliedStdDevLiRS(ql::Option::Call, c.K, Adjusted(c) / discount, prices[i], discount);
+            solvable.push_back(i);
+        } catch (const std::exception &) {
+        }
+    }
+
+    std::printf("\n%zu random inputs with dividends (%zu for the implied vol), in turn\n", random.size(),
+                solvable.size());
+    std::printf("%-22s %-12s %9s %9s %7s\n", "work", "inputs", "ours ns", "QL ns", "ratio");
+    std::size_t i = 0, j = 0;
+    const auto next = [&] {
+        i = Next(i, random.size());
+        return random[i];
+    };
+    const auto nextTheirs = [&] {
+        j = Next(j, random.size());
+        return random[j];
+    };
+    Print("value", "random", Measure(
+        [&] {
+            const Case c = next();
+            benchmark::DoNotOptimize(pricing::CallPriceDiv(c.S, c.K, c.r, c.sigma, c.T, c.D));
+        },
+        [&] {
+            const Case c = nextTheirs();
+            const double discount = std::exp(-c.r * c.T);
+            const double forward = Adjusted(c) / discount;
+            benchmark::DoNotOptimize(
+                ql::blackFormula(ql::Option::Call, c.K, forward, c.sigma * std::sqrt(c.T), discount));
+        }));
+    Print("value + Greeks", "random", Measure(
+        [&] {
+            const Case c = next();
+            double d, g, t, v, r;
+            const double value = pricing::CallPriceDiv(c.S, c.K, c.r, c.sigma, c.T, c.D);
+            pricing::CallGreeksDiv(c.S, c.K, c.r, c.sigma, c.T, c.D, d, g, t, v, r);
+            benchmark::DoNotOptimize(value + d + g + t + v + r);
+        },
+        [&] {
+            const Case c = nextTheirs();
+            const double discount = std::exp(-c.r * c.T);
+            const double spot = Adjusted(c);
+            const ql::BlackCalculator calc(ql::Option::Call, c.K, spot / discount, c.sigma * std::sqrt(c.T),
+                                           discount);
+            benchmark::DoNotOptimize(calc.value() + calc.delta(spot) + calc.gamma(spot) + calc.theta(spot, c.T) +
+                                     calc.vega(c.T) + calc.rho(c.T));
+        }));
+    const auto solveOurs = [&] {
+        i = Next(i, solvable.size());
+        const Case &c = random[solvable[i]];
+        benchmark::DoNotOptimize(pricing::CallImpliedVolDiv(c.S, c.K, c.r, c.T, prices[solvable[i]], c.D));
+    };
+    const auto solveTheirs = [&](auto solver) {
+        return [&, solver] {
+            j = Next(j, solvable.size());
+            const Case &c = random[solvable[j]];
+            const double discount = std::exp(-c.r * c.T);
+            const double forward = Adjusted(c) / discount;
+            benchmark::DoNotOptimize(solver(c.K, forward, prices[solvable[j]], discount) / std::sqrt(c.T));
+        };
+    };
+    Print("implied vol (Newton)", "random", Measure(solveOurs, solveTheirs([](double K, double F, double p, double d) {
+              return ql::blackFormulaImpliedStdDev(ql::Option::Call, K, F, p, d);
+          })));
+    Print("implied vol (LiRS)", "random", Measure(solveOurs, solveTheirs([](double K, double F, double p, double d) {
+              return ql::blackFormulaImpliedStdDevLiRS(ql::Option::Call, K, F, p, d);
+          })));
 }

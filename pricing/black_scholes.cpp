@@ -64,18 +64,20 @@ struct Results {
 bool Shared(bool call, double S, double K, double r, double sigma, double T, Results &out)
 {
     detail::Fixed now, before;
-    if (!detail::QuietTerms(S, K, r, T, now) || !detail::QuietTerms(S, K, r, T - kThetaStep, before))
+    if (!detail::QuietTerms(S, K, r, T, now) || !detail::QuietTermsAt(now, r, T - kThetaStep, before))
         return false;
     const detail::D1D2 t = detail::Terms(now, sigma);
     const detail::D1D2 tb = detail::Terms(before, sigma);
     if (std::isnan(t.d1) || std::isnan(t.d2) || std::isnan(tb.d1) || std::isnan(tb.d2))
         return false;
-    const double n1 = detail::Cnd(call ? t.d1 : -t.d1);
-    const double n2 = detail::Cnd(call ? t.d2 : -t.d2);
-    const double density = detail::Density(t.d1);
+    const detail::CndPair n = call ? detail::Cnd2(t.d1, t.d2) : detail::Cnd2(-t.d1, -t.d2);
+    const detail::CndPair nb = call ? detail::Cnd2(tb.d1, tb.d2) : detail::Cnd2(-tb.d1, -tb.d2);
+    const double n1 = n.n1;
+    const double n2 = n.n2;
+    // Beyond the cut-offs Cnd computed no exponential for the density to share.
+    const double density = n.gauss1 != 0.0 ? detail::DensityFactor() * n.gauss1 : detail::Density(t.d1);
     const double valueNow = call ? S * n1 - now.discounted * n2 : now.discounted * n2 - S * n1;
-    const double valueBefore = call ? S * detail::Cnd(tb.d1) - before.discounted * detail::Cnd(tb.d2)
-                                    : before.discounted * detail::Cnd(-tb.d2) - S * detail::Cnd(-tb.d1);
+    const double valueBefore = call ? S * nb.n1 - before.discounted * nb.n2 : before.discounted * nb.n2 - S * nb.n1;
     out.delta = call ? n1 : -n1;
     out.gamma = density / (S * sigma * t.sT);
     out.theta = valueBefore - valueNow;

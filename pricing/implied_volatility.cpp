@@ -32,6 +32,8 @@ inline bool Step(double mid, double value, double price, double &lo, double &hi)
     const double diff = value - price;
     if (std::fabs(diff) < kTolerance)
         return true;
+    // A branch, though its way is as random as the inputs: predicted, it lets
+    // the next value start before this one is known.
     if (diff >= 0)
         hi = mid;
     else
@@ -45,47 +47,146 @@ inline bool Step(double mid, double value, double price, double &lo, double &hi)
 struct KnownSides {
     double below = -kInfinity;
     double above = kInfinity;
+    // Where the search expects the root between them, and the slope there
+    // (0 when it has none): hints that change no result.
+    double root = 0;
+    double slope = 0;
 };
 
+// Midpoints valued ahead of the bisection, along the way it is expected to go.
+struct Ahead {
+    static constexpr int kMax = 4;
+    double mid[kMax];
+    double value[kMax];
+    int count = 0;
+};
+
+// From the first midpoint the bisection must value, its way follows the
+// expected root: value that midpoint and the next few it is expected to meet
+// at once, so that they overlap instead of each waiting for the one before.
+// Which way a step really goes is still decided by its value alone.
 template <typename Value>
-double Bisect(double price, double hi, Value value, KnownSides known = {})
+Ahead ValueAhead(double lo, double hi, const KnownSides &known, Value value)
+{
+    Ahead ahead;
+    const double close = 0.5 * kTolerance / known.slope;
+    for (int step = 0; step < kBisectionSteps && ahead.count < Ahead::kMax; ++step) {
+        const double mid = (lo + hi) * 0.5;
+        const bool inside = mid > known.below && mid < known.above;
+        if (inside)
+            ahead.mid[ahead.count++] = mid;
+        if (inside && std::fabs(mid - known.root) < close)
+            break;
+        if (mid >= known.root)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    for (int i = 0; i < ahead.count; ++i)
+        ahead.value[i] = value(ahead.mid[i]);
+    return ahead;
+}
+
+template <typename Value>
+double Bisect(double price, double hi, Value value, const KnownSides &known = {})
 {
     double lo = kVolFloor;
-    for (int step = 0; step < kBisectionSteps; ++step) {
+    int step = 0;
+    // The known steps, with one branch each that goes the same way until the
+    // first midpoint to value: which side a step takes is as random as the
+    // inputs, so it is chosen by masks. Both midpoints the next step may
+    // take are formed alongside the comparison that chooses between them.
+    const __m128d below = _mm_set_sd(known.below);
+    const __m128d above = _mm_set_sd(known.above);
+    const __m128d half = _mm_set1_pd(0.5);
+    __m128d l = _mm_set_sd(lo);
+    __m128d h = _mm_set_sd(hi);
+    __m128d m = _mm_mul_sd(_mm_add_sd(l, h), half);
+    for (; step < kBisectionSteps; ++step) {
+        const __m128d toLo = _mm_cmple_sd(m, below);
+        const __m128d toHi = _mm_cmple_sd(above, m);
+        if (!(_mm_movemask_pd(_mm_or_pd(toLo, toHi)) & 1))
+            break;
+        // (m + h) / 2 if the step moves lo up to m, (l + m) / 2 if it moves hi down.
+        const __m128d next = _mm_mul_pd(_mm_add_pd(_mm_unpacklo_pd(m, l), _mm_unpacklo_pd(h, m)), half);
+        l = detail::Blend(toLo, m, l);
+        h = detail::Blend(toHi, m, h);
+        m = detail::Blend(toLo, next, _mm_unpackhi_pd(next, next));
+    }
+    lo = _mm_cvtsd_f64(l);
+    hi = _mm_cvtsd_f64(h);
+
+    Ahead ahead;
+    int next = -1;
+    for (; step < kBisectionSteps; ++step) {
         const double mid = (lo + hi) * 0.5;
-        if (mid <= known.below)
+        if (mid <= known.below) {
             lo = mid;
-        else if (mid >= known.above)
+            continue;
+        }
+        if (mid >= known.above) {
             hi = mid;
-        else if (Step(mid, value(mid), price, lo, hi))
+            continue;
+        }
+        if (next < 0 && known.slope > 0) {
+            ahead = ValueAhead(lo, hi, known, value);
+            next = 0;
+        }
+        double v;
+        if (next >= 0 && next < ahead.count && ahead.mid[next] == mid)
+            v = ahead.value[next++];
+        else
+            v = value(mid);
+        if (Step(mid, v, price, lo, hi))
             return mid;
     }
     return kVolFailed;
 }
 
+// A value with what a Newton step needs from the same terms: the slope and
+// the second derivative over the slope of the true value at sigma.
+struct Probe {
+    double value;
+    double vega;
+    double curvature;
+};
+
+Probe ProbeAt(const detail::Fixed &f, bool call, double sigma)
+{
+    const detail::D1D2 t = detail::Terms(f, sigma);
+    // The formulas of CallValue and PutValue, keeping d1's Gaussian factor.
+    const detail::CndPair n = call ? detail::Cnd2(t.d1, t.d2) : detail::Cnd2(-t.d1, -t.d2);
+    const double value = call ? f.S * n.n1 - f.discounted * n.n2 : f.discounted * n.n2 - f.S * n.n1;
+    return {value, f.S * f.sT * detail::DensityFactor() * n.gauss1, t.d1 * t.d2 / sigma};
+}
+
 // Finds where the bisection's steps are known in advance, by a safeguarded
-// Newton search for the root and one value either side of it. The true
+// Halley search for the root and one value either side of it. The true
 // Black-Scholes value grows with sigma and the computed one is within
 // `stray` of it, so a computed value a margin of 2 x stray beyond the price
 // bounds every computed value on its side. The search's own arithmetic may
 // raise flags that the bisection would not: they are put back afterwards.
-KnownSides Locate(const detail::Fixed &f, bool call, double price, double hi)
+void Locate(const detail::Fixed &f, bool call, double price, KnownSides &known)
 {
     const unsigned faults = platform::PendingFaults();
     const double stray = kCndError * (f.S + f.discounted);
     const double margin = kTolerance + 2 * stray;
-    const auto value = [&](double sigma) { return call ? detail::CallValue(f, sigma) : detail::PutValue(f, sigma); };
-
-    KnownSides known;
-    const auto note = [&](double sigma, double v) {
-        if (v <= price - margin && sigma > known.below)
-            known.below = sigma;
-        if (v >= price + margin && sigma < known.above)
-            known.above = sigma;
-    };
 
     double a = kVolFloor;
-    double b = hi;
+    double b = kUpperLimit;
+    const auto probe = [&](double sigma) {
+        const Probe p = ProbeAt(f, call, sigma);
+        if (p.value <= price - margin && sigma > known.below)
+            known.below = sigma;
+        if (p.value >= price + margin && sigma < known.above)
+            known.above = sigma;
+        if (p.value < price)
+            a = sigma > a ? sigma : a;
+        else
+            b = sigma < b ? sigma : b;
+        return p;
+    };
+
     // Corrado and Miller's estimate as the first guess; the put through parity.
     const double X = f.discounted;
     const double callPrice = call ? price : price + f.S - X;
@@ -93,33 +194,50 @@ KnownSides Locate(const detail::Fixed &f, bool call, double price, double hi)
     const double root = std::sqrt(std::fmax(half * half - (f.S - X) * (f.S - X) / 3.141592653589793, 0.0));
     double sigma = std::sqrt(2 * 3.141592653589793) / (f.S + X) * (half + root) / f.sT;
     if (!std::isgreater(sigma, a) || !std::isless(sigma, b))
-        sigma = 0.5 * (a + b);
-    double slope = 0;
-    double diff = 0;
+        sigma = kFirstUpper;
     for (int i = 0; i < 40; ++i) {
-        const double v = value(sigma);
-        note(sigma, v);
-        diff = v - price;
-        if (diff < 0)
-            a = sigma;
-        else
-            b = sigma;
-        slope = f.S * f.sT * detail::Density(detail::Terms(f, sigma).d1);
-        // Close enough for the two values either side to land outside the margin.
-        if (std::fabs(diff) < margin)
-            break;
-        // A Newton step where it lands inside the bracket, halving elsewhere.
-        const double next = std::isgreater(slope, 0.0) ? sigma - diff / slope : a;
-        sigma = std::isgreater(next, a) && std::isless(next, b) ? next : 0.5 * (a + b);
-    }
-    if (std::isgreater(slope, 0.0)) {
-        const double reach = 1.25 * (margin + std::fabs(diff)) / slope;
-        for (const double side : {sigma - reach, sigma + reach})
-            if (side > kVolFloor && side < hi)
-                note(side, value(side));
+        const Probe p = probe(sigma);
+        if (!std::isgreater(p.vega, 0.0)) {
+            sigma = std::isless(b, 1.0) ? 0.5 * (a + b) : std::sqrt(a * b);
+            continue;
+        }
+        const double diff = p.value - price;
+        const double newton = diff / p.vega;
+        // Halley's step newton / (1 - newton curvature / 2), with one division
+        // on the way to the next value instead of two.
+        const double next = sigma - diff / (p.vega - 0.5 * diff * p.curvature);
+        // A Halley step leaves the root about the cube of the Newton step
+        // away, scaled by the value's second and third derivatives over its
+        // first (of the order of curvature^2 and 1/sigma^2). Once that is
+        // within a few margins, the two values either side can settle both
+        // known sides at once: the wider window between them costs a
+        // midpoint or two more, which are valued together, where another
+        // step would wait for its value. Too hopeful an estimate costs
+        // values, never bits.
+        const double error = (p.curvature * p.curvature + 1 / (sigma * sigma)) * std::fabs(newton * newton * newton);
+        const double width = margin / p.vega;
+        const bool inside = std::isgreater(next, a) && std::isless(next, b);
+        if (inside && error < 4 * width) {
+            const double reach = 1.1 * width + error;
+            const double left = next - reach;
+            const double right = next + reach;
+            Probe pl{}, pr{};
+            if (left > known.below && left > kVolFloor)
+                pl = probe(left);
+            if (right < known.above && right < kUpperLimit)
+                pr = probe(right);
+            if (known.below > -kInfinity && known.above < kInfinity) {
+                // The secant through the two values either side finds the
+                // computed value's root far closer than the step did.
+                const bool both = known.below == left && known.above == right;
+                known.root = both ? left + (price - pl.value) * (right - left) / (pr.value - pl.value) : next;
+                known.slope = p.vega;
+                break;
+            }
+        }
+        sigma = inside ? next : std::isless(b, 1.0) ? 0.5 * (a + b) : std::sqrt(a * b);
     }
     platform::RestoreFaults(faults);
-    return known;
 }
 
 // Positive, finite inputs: then no value at a volatility from the floor to
@@ -130,33 +248,47 @@ bool WellBehaved(const detail::Fixed &f, double price)
            std::isfinite(f.S + f.discounted + f.sT) && std::isfinite(price);
 }
 
+// Strictly between the true value's bounds over all volatilities, where a
+// root exists for the Halley search to find.
+bool Reachable(const detail::Fixed &f, bool call, double price)
+{
+    const double intrinsic = call ? f.S - f.discounted : f.discounted - f.S;
+    return std::isgreater(price, std::fmax(intrinsic, 0.0)) && std::isless(price, call ? f.S : f.discounted);
+}
+
 template <bool kFixed, typename Value>
 double Search(double price, Value value, const detail::Fixed *fixed = nullptr, bool call = true)
 {
-    const bool wellBehaved = kFixed && WellBehaved(*fixed, price);
-    // Where nothing can fault, the first bound's value is computed alongside
-    // the floor's, which lets the processor overlap the two.
-    const double floorValue = value(kVolFloor);
-    const double firstValue = wellBehaved ? value(kFirstUpper) : 0;
-    if (floorValue >= price)
+    // Where the values are well-behaved, the bounds and the steps far from
+    // the root are known without computing them; every value the search
+    // does compute is the same, so are its faults: none.
+    KnownSides known;
+    if (kFixed && WellBehaved(*fixed, price) && Reachable(*fixed, call, price))
+        Locate(*fixed, call, price, known);
+    // A known side compares with the price as its value would.
+    const auto valueOrSide = [&](double sigma) {
+        if (sigma <= known.below)
+            return -kInfinity;
+        if (sigma >= known.above)
+            return kInfinity;
+        return value(sigma);
+    };
+
+    if (valueOrSide(kVolFloor) >= price)
         return kVolFloor;
 
     double hi = kFirstUpper;
-    double v = wellBehaved ? firstValue : value(hi);
+    double v = valueOrSide(hi);
     while (v < price) {
         hi = 2 * hi;
-        v = value(hi);
+        v = valueOrSide(hi);
         // Tested after the value at the new bound, which therefore is never used.
         if (hi > kUpperLimit)
             return kVolFailed;
     }
 
-    // From the floor, not from the last bound that fell short. Where the
-    // values are well-behaved the steps far from the root are known without
-    // computing them; every value the bisection does compute is the same.
-    if (wellBehaved)
-        return Bisect(price, hi, value, Locate(*fixed, call, price, hi));
-    return Bisect(price, hi, value);
+    // From the floor, not from the last bound that fell short.
+    return Bisect(price, hi, value, known);
 }
 
 double Solve(bool call, double S, double K, double r, double T, double price)

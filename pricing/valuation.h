@@ -6,10 +6,29 @@
 #include "platform/checked_math.h"
 #include "platform/fp_faults.h"
 
+#include <cmath>
+#include <emmintrin.h>
+
 // The formulas without the fault bookkeeping of the public entry points, shared
 // by the value, Greeks and solver functions. Each operation stands in the order
 // and grouping that defines the result bit for bit.
 namespace pricing::detail {
+
+// Picks a or b without a branch: which one a normal distribution's argument
+// or a search step needs is as random as the inputs, and a mispredicted
+// branch costs more than computing both. The mask is all ones or all zeros,
+// as an SSE comparison leaves it.
+inline __m128d Blend(__m128d mask, __m128d a, __m128d b)
+{
+    return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
+}
+
+// Where x >= 0, a; elsewhere b. x must be ordered (a NaN would set the flag).
+inline double SelectNonNegative(double x, double a, double b)
+{
+    const __m128d mask = _mm_cmple_sd(_mm_setzero_pd(), _mm_set_sd(x));
+    return _mm_cvtsd_f64(Blend(mask, _mm_set_sd(a), _mm_set_sd(b)));
+}
 
 inline double Cnd(double x)
 {
@@ -24,14 +43,58 @@ inline double Cnd(double x)
     const double p =
         t * (0.31938153 + t * (-0.356563782 + t * (1.781477937 + t * (-1.821255978 + t * 1.330274429))));
     const double e = 1.0 - z * p;
-    return x >= 0.0 ? e : 1.0 - e;
+    return SelectNonNegative(x, e, 1.0 - e);
+}
+
+// N at two points, as two calls of Cnd would give it bit for bit: the same
+// operations lane by lane in one packed register, the exponentials from
+// glibc. A point beyond the cut-offs is computed on as 0, which can raise no
+// flag, and its result replaced. Neither point may be a NaN (Cnd would have
+// raised at it). `gauss1` is the e^(-x1^2/2) that N(x1) was formed from, or 0
+// beyond the cut-offs where none was computed: the density at x1 or -x1 needs
+// this same number, for halving is exact, and where x1 is too small for that
+// both exponents give e^0.
+struct CndPair {
+    double n1;
+    double n2;
+    double gauss1;
+};
+
+inline CndPair Cnd2(double x1, double x2)
+{
+    platform::RequireOrdered(x1);
+    platform::RequireOrdered(x2);
+    const __m128d x = _mm_set_pd(x2, x1);
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d beyond = _mm_cmplt_pd(_mm_set1_pd(6.0), _mm_andnot_pd(sign, x));
+    const __m128d xs = _mm_andnot_pd(beyond, x);
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d t =
+        _mm_div_pd(one, _mm_add_pd(one, _mm_mul_pd(_mm_set1_pd(0.2316419), _mm_andnot_pd(sign, xs))));
+    const __m128d exponent = _mm_mul_pd(_mm_xor_pd(xs, sign), _mm_mul_pd(_mm_set1_pd(0.5), xs));
+    const int skip = _mm_movemask_pd(beyond);
+    const double g1 = skip & 1 ? 0.0 : platform::Exp(_mm_cvtsd_f64(exponent));
+    const double g2 = skip & 2 ? 0.0 : platform::Exp(_mm_cvtsd_f64(_mm_unpackhi_pd(exponent, exponent)));
+    const __m128d z = _mm_mul_pd(_mm_set1_pd(0.3989423), _mm_set_pd(g2, g1));
+    __m128d p = _mm_mul_pd(t, _mm_set1_pd(1.330274429));
+    for (const double b : {-1.821255978, 1.781477937, -0.356563782, 0.31938153})
+        p = _mm_mul_pd(t, _mm_add_pd(_mm_set1_pd(b), p));
+    const __m128d e = _mm_sub_pd(one, _mm_mul_pd(z, p));
+    const __m128d n = Blend(_mm_cmple_pd(_mm_setzero_pd(), xs), e, _mm_sub_pd(one, e));
+    const __m128d cut = _mm_and_pd(_mm_cmplt_pd(_mm_setzero_pd(), x), one);
+    const __m128d result = Blend(beyond, cut, n);
+    return {_mm_cvtsd_f64(result), _mm_cvtsd_f64(_mm_unpackhi_pd(result, result)), g1};
+}
+
+// 1/sqrt(2 pi), formed from 2 pi at run time, unlike the rounded factor inside Cnd.
+inline double DensityFactor()
+{
+    return 1.0 / platform::Sqrt(6.283185307179586);
 }
 
 inline double Density(double x)
 {
-    // Formed from 2 pi at run time, unlike the rounded factor inside Cnd.
-    const double factor = 1.0 / platform::Sqrt(6.283185307179586);
-    return factor * platform::Exp((-0.5 * x) * x);
+    return DensityFactor() * platform::Exp((-0.5 * x) * x);
 }
 
 struct D1D2 {
@@ -92,10 +155,30 @@ struct Fixed {
     double S;
     double K;
     double sT;
+    double lnSK;       // ln(S/K)
     double numerator;  // ln(S/K) + r T
     double discount;   // e^(-r T)
     double discounted; // K e^(-r T)
 };
+
+// The fixed terms at another life T from those of `f`, which share S, K and
+// ln(S/K) with them; false where a term of the new life would report.
+inline bool QuietTermsAt(const Fixed &f, double r, double T, Fixed &g)
+{
+    if (!std::isgreaterequal(T, 0.0))
+        return false;
+    const double exponent = -r * T;
+    if (!std::isless(exponent, platform::detail::kExpOverflow))
+        return false;
+    g.S = f.S;
+    g.K = f.K;
+    g.sT = std::sqrt(T);
+    g.lnSK = f.lnSK;
+    g.numerator = f.lnSK + r * T;
+    g.discount = platform::Exp(exponent);
+    g.discounted = f.K * g.discount;
+    return true;
+}
 
 // Fills the fixed terms when none of them would report; otherwise the caller
 // takes the step-by-step path so that the reports come as often and in the
@@ -109,16 +192,10 @@ inline bool QuietTerms(double S, double K, double r, double T, Fixed &f)
     const double ratio = S / K;
     if (!std::isgreater(ratio, 0.0))
         return false;
-    const double exponent = -r * T;
-    if (!std::isless(exponent, platform::detail::kExpOverflow))
-        return false;
     f.S = S;
     f.K = K;
-    f.sT = std::sqrt(T);
-    f.numerator = std::log(ratio) + r * T;
-    f.discount = platform::Exp(exponent);
-    f.discounted = K * f.discount;
-    return true;
+    f.lnSK = std::log(ratio);
+    return QuietTermsAt(f, r, T, f);
 }
 
 inline D1D2 Terms(const Fixed &f, double sigma)
@@ -130,13 +207,15 @@ inline D1D2 Terms(const Fixed &f, double sigma)
 inline double CallValue(const Fixed &f, double sigma)
 {
     const D1D2 t = Terms(f, sigma);
-    return f.S * Cnd(t.d1) - f.discounted * Cnd(t.d2);
+    const CndPair n = Cnd2(t.d1, t.d2);
+    return f.S * n.n1 - f.discounted * n.n2;
 }
 
 inline double PutValue(const Fixed &f, double sigma)
 {
     const D1D2 t = Terms(f, sigma);
-    return f.discounted * Cnd(-t.d2) - f.S * Cnd(-t.d1);
+    const CndPair n = Cnd2(-t.d1, -t.d2);
+    return f.discounted * n.n2 - f.S * n.n1;
 }
 
 } // namespace pricing::detail

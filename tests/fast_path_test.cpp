@@ -246,9 +246,9 @@ protected:
     void TearDown() override { platform::SetMathErrorReporter({}); }
 };
 
-TEST_F(FastPathTest, ValuesAndGreeksAgreeWithThePlainEvaluation)
+void ExpectValuesAndGreeksAgree(const std::vector<Inputs> &table)
 {
-    for (const Inputs &in : Table(20000)) {
+    for (const Inputs &in : table) {
         for (bool call : {true, false}) {
             const auto engine = Observe([&](std::vector<double> &w) {
                 w.push_back((call ? pricing::CallPriceDiv : pricing::PutPriceDiv)(in.S, in.K, in.r, in.sigma, in.T,
@@ -288,6 +288,37 @@ TEST_F(FastPathTest, ValuesAndGreeksAgreeWithThePlainEvaluation)
     }
 }
 
+// What people type: security prices from 50 to 150, strikes within 30 % of
+// them, rates up to 5 %, volatilities from 10 % to 60 %, lives from 0.1 to 2
+// years and dividends up to 2, where the fast paths are taken almost always.
+std::vector<Inputs> Typical(std::size_t count)
+{
+    std::mt19937_64 rng(15);
+    const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    std::vector<Inputs> table;
+    for (std::size_t i = 0; i < count; ++i) {
+        Inputs in{};
+        in.S = uniform(50, 150);
+        in.K = in.S * uniform(0.7, 1.3);
+        in.r = uniform(0, 0.05);
+        in.sigma = uniform(0.1, 0.6);
+        in.T = uniform(0.1, 2);
+        in.D = uniform(0, 2);
+        table.push_back(in);
+    }
+    return table;
+}
+
+TEST_F(FastPathTest, ValuesAndGreeksAgreeWithThePlainEvaluation)
+{
+    ExpectValuesAndGreeksAgree(Table(20000));
+}
+
+TEST_F(FastPathTest, ValuesAndGreeksAgreeOnTypicalInputs)
+{
+    ExpectValuesAndGreeksAgree(Typical(20000));
+}
+
 // Prices the model reaches, near and far from the tolerance, so that most
 // searches end at a root rather than at the floor or the failure value.
 std::vector<Inputs> Reachable(std::size_t count)
@@ -314,11 +345,8 @@ std::vector<Inputs> Reachable(std::size_t count)
     return table;
 }
 
-TEST_F(FastPathTest, SolverAgreesWithThePlainSearch)
+void ExpectSolverAgrees(const std::vector<Inputs> &table)
 {
-    std::vector<Inputs> table = Table(5000);
-    const std::vector<Inputs> reachable = Reachable(20000);
-    table.insert(table.end(), reachable.begin(), reachable.end());
     for (const Inputs &in : table) {
         for (bool call : {true, false}) {
             const auto engine = Observe([&](std::vector<double> &w) {
@@ -333,6 +361,60 @@ TEST_F(FastPathTest, SolverAgreesWithThePlainSearch)
                                      << "\n  plain: " << Describe(plain);
         }
     }
+}
+
+TEST_F(FastPathTest, SolverAgreesWithThePlainSearch)
+{
+    std::vector<Inputs> table = Table(5000);
+    const std::vector<Inputs> reachable = Reachable(20000);
+    table.insert(table.end(), reachable.begin(), reachable.end());
+    ExpectSolverAgrees(table);
+}
+
+// Typical inputs priced at volatilities where the search's shortcuts meet
+// their limits: roots on a bracket bound 0.3 x 2^k or just either side of
+// it, where the bound's own value decides the bracket; roots a little above
+// the floor; and prices within a few tolerances of a value, where the
+// expected midpoints and the values either side of the root are decided
+// by a hair.
+std::vector<Inputs> Edges(std::size_t count)
+{
+    std::mt19937_64 rng(16);
+    const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    std::vector<Inputs> table = Typical(count);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        Inputs &in = table[i];
+        switch (i % 4) {
+        case 0:
+            in.sigma = 0.3 * std::ldexp(1.0, static_cast<int>(i / 4 % 4)) * (1 + uniform(-1e-5, 1e-5));
+            break;
+        case 1:
+            in.sigma = 0.3 * std::ldexp(1.0, static_cast<int>(i / 4 % 4));
+            break;
+        case 2:
+            in.sigma = uniform(1e-4, 0.03);
+            break;
+        default:
+            break;
+        }
+        const bool call = i / 2 % 2 == 0;
+        const double S = oracle::Adjusted(in.S, in.r, in.T, in.D);
+        in.price = oracle::Value(call, S, in.K, in.r, in.sigma, in.T) + uniform(-4e-5, 4e-5);
+    }
+    return table;
+}
+
+TEST_F(FastPathTest, SolverAgreesOnTypicalInputsAndAtItsShortcutsLimits)
+{
+    std::vector<Inputs> table = Typical(20000);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const bool call = i % 2 == 0;
+        Inputs &in = table[i];
+        in.price = oracle::Value(call, oracle::Adjusted(in.S, in.r, in.T, in.D), in.K, in.r, in.sigma, in.T);
+    }
+    const std::vector<Inputs> edges = Edges(20000);
+    table.insert(table.end(), edges.begin(), edges.end());
+    ExpectSolverAgrees(table);
 }
 
 } // namespace
