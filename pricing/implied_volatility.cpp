@@ -41,6 +41,50 @@ inline bool Step(double mid, double value, double price, double &lo, double &hi)
     return false;
 }
 
+// The bisection's bounds after the steps whose way is known, and how many
+// steps those were.
+struct Walk {
+    double lo;
+    double hi;
+    int steps;
+};
+
+// The steps from the floor and `hi` whose midpoints lie at or below `below`
+// or at or above `above`, up to the first midpoint between them. Which side a
+// step takes is as random as the inputs, so it is chosen by masks, and the
+// steps form one chain of dependent operations: each link is kept to an
+// addition and a choice. After k steps every number is carried times 2^(k+1),
+// which changes no bit of the rounding as the numbers stay far from the
+// ends of the range: the midpoint (l + h) * 0.5 is then l + h, and the
+// bounds scale with one addition off the chain.
+Walk WalkKnownSteps(double hi, double below, double above)
+{
+    __m128d l = _mm_set1_pd(2 * kVolFloor);
+    __m128d h = _mm_set1_pd(2 * hi);
+    __m128d m = _mm_add_pd(_mm_set1_pd(kVolFloor), _mm_set1_pd(hi));
+    __m128d b = _mm_set1_pd(2 * below);
+    __m128d a = _mm_set1_pd(2 * above);
+    int step = 0;
+    for (; step < kBisectionSteps; ++step) {
+        const __m128d toLo = _mm_cmple_pd(m, b);
+        const __m128d toHi = _mm_cmple_pd(a, m);
+        if (!(_mm_movemask_pd(_mm_or_pd(toLo, toHi)) & 1))
+            break;
+        // m + h if the step moves lo up to m, l + m if it moves hi down.
+        const __m128d up = _mm_add_pd(m, h);
+        const __m128d down = _mm_add_pd(l, m);
+        const __m128d m2 = _mm_add_pd(m, m);
+        l = detail::Blend(toLo, m2, _mm_add_pd(l, l));
+        h = detail::Blend(toHi, m2, _mm_add_pd(h, h));
+        m = detail::Blend(toLo, up, down);
+        b = _mm_add_pd(b, b);
+        a = _mm_add_pd(a, a);
+    }
+    // 2^-(step + 1), exactly.
+    const __m128d unscale = _mm_castsi128_pd(_mm_set_epi64x(0, static_cast<long long>(1022 - step) << 52));
+    return {_mm_cvtsd_f64(_mm_mul_sd(l, unscale)), _mm_cvtsd_f64(_mm_mul_sd(h, unscale)), step};
+}
+
 // Volatilities at or below `below` value at least the tolerance under the
 // price, those at or above `above` at least the tolerance over it, so a
 // bisection step there goes the known way without a value being computed.
@@ -90,31 +134,10 @@ Ahead ValueAhead(double lo, double hi, const KnownSides &known, Value value)
 template <typename Value>
 double Bisect(double price, double hi, Value value, const KnownSides &known = {})
 {
-    double lo = kVolFloor;
-    int step = 0;
-    // The known steps, with one branch each that goes the same way until the
-    // first midpoint to value: which side a step takes is as random as the
-    // inputs, so it is chosen by masks. Both midpoints the next step may
-    // take are formed alongside the comparison that chooses between them.
-    const __m128d below = _mm_set_sd(known.below);
-    const __m128d above = _mm_set_sd(known.above);
-    const __m128d half = _mm_set1_pd(0.5);
-    __m128d l = _mm_set_sd(lo);
-    __m128d h = _mm_set_sd(hi);
-    __m128d m = _mm_mul_sd(_mm_add_sd(l, h), half);
-    for (; step < kBisectionSteps; ++step) {
-        const __m128d toLo = _mm_cmple_sd(m, below);
-        const __m128d toHi = _mm_cmple_sd(above, m);
-        if (!(_mm_movemask_pd(_mm_or_pd(toLo, toHi)) & 1))
-            break;
-        // (m + h) / 2 if the step moves lo up to m, (l + m) / 2 if it moves hi down.
-        const __m128d next = _mm_mul_pd(_mm_add_pd(_mm_unpacklo_pd(m, l), _mm_unpacklo_pd(h, m)), half);
-        l = detail::Blend(toLo, m, l);
-        h = detail::Blend(toHi, m, h);
-        m = detail::Blend(toLo, next, _mm_unpackhi_pd(next, next));
-    }
-    lo = _mm_cvtsd_f64(l);
-    hi = _mm_cvtsd_f64(h);
+    const Walk walk = WalkKnownSteps(hi, known.below, known.above);
+    double lo = walk.lo;
+    hi = walk.hi;
+    int step = walk.steps;
 
     Ahead ahead;
     int next = -1;
