@@ -6,6 +6,7 @@
 #include "valuation.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace pricing {
@@ -57,7 +58,7 @@ struct Walk {
 // which changes no bit of the rounding as the numbers stay far from the
 // ends of the range: the midpoint (l + h) * 0.5 is then l + h, and the
 // bounds scale with one addition off the chain.
-Walk WalkKnownSteps(double hi, double below, double above)
+Walk CompareKnownSteps(double hi, double below, double above)
 {
     __m128d l = _mm_set1_pd(2 * kVolFloor);
     __m128d h = _mm_set1_pd(2 * hi);
@@ -83,6 +84,59 @@ Walk WalkKnownSteps(double hi, double below, double above)
     // 2^-(step + 1), exactly.
     const __m128d unscale = _mm_castsi128_pd(_mm_set_epi64x(0, static_cast<long long>(1022 - step) << 52));
     return {_mm_cvtsd_f64(_mm_mul_sd(l, unscale)), _mm_cvtsd_f64(_mm_mul_sd(h, unscale)), step};
+}
+
+// The same walk with its ways known before it starts, so that no link of
+// the chain waits for a comparison. In exact arithmetic the bisection
+// follows the binary digits of where the sides lie in the bracket, as far
+// as the digits of both agree; the rounded midpoints stray from the exact
+// ones by far less than the sides' distance, so the digits almost always
+// give the rounded walk too. That is checked once at the end: lo only
+// rises to the midpoints of the steps that move it and hi only falls, so
+// lo still at or below `below` and hi at or above `above` prove every step
+// went the way its comparisons would have sent it, and the midpoint after
+// the last strictly between the sides proves the walk stops there. Where
+// the digits do not agree, the comparisons walk again.
+Walk WalkKnownSteps(double hi, double below, double above)
+{
+    // Finite sides inside the bracket, at fractions of it in [0, 1).
+    if (!(below > kVolFloor && below < above && above < hi))
+        return CompareKnownSteps(hi, below, above);
+    const double width = hi - kVolFloor;
+    // The fraction's first 62 binary digits from the top bit down.
+    const auto digits = [&](double x) {
+        return static_cast<std::uint64_t>(static_cast<long long>((x - kVolFloor) / width * 0x1p62)) << 2;
+    };
+    const std::uint64_t lowDigits = digits(below);
+    const std::uint64_t highDigits = digits(above);
+    const int count = lowDigits == highDigits ? 64 : __builtin_clzll(lowDigits ^ highDigits);
+    if (count > 50)
+        return CompareKnownSteps(hi, below, above);
+    // The way of the next step in the top bit, so that its mask is a sign.
+    __m128i ways = _mm_set1_epi64x(static_cast<long long>(lowDigits));
+    __m128d l = _mm_set1_pd(2 * kVolFloor);
+    __m128d h = _mm_set1_pd(2 * hi);
+    __m128d m = _mm_add_pd(_mm_set1_pd(kVolFloor), _mm_set1_pd(hi));
+    for (int step = 0; step < count; ++step) {
+        const __m128d toLo = _mm_castsi128_pd(_mm_shuffle_epi32(_mm_srai_epi32(ways, 31), 0xf5));
+        ways = _mm_add_epi64(ways, ways);
+        const __m128d up = _mm_add_pd(m, h);
+        const __m128d down = _mm_add_pd(l, m);
+        const __m128d m2 = _mm_add_pd(m, m);
+        l = detail::Blend(toLo, m2, _mm_add_pd(l, l));
+        h = detail::Blend(toLo, _mm_add_pd(h, h), m2);
+        m = detail::Blend(toLo, up, down);
+    }
+    // 2^(count + 1) and its inverse, exactly.
+    const __m128d scale = _mm_castsi128_pd(_mm_set1_epi64x(static_cast<long long>(1024 + count) << 52));
+    const __m128d unscale = _mm_castsi128_pd(_mm_set1_epi64x(static_cast<long long>(1022 - count) << 52));
+    const __m128d b = _mm_mul_pd(_mm_set1_pd(below), scale);
+    const __m128d a = _mm_mul_pd(_mm_set1_pd(above), scale);
+    const __m128d held = _mm_and_pd(_mm_and_pd(_mm_cmple_pd(l, b), _mm_cmple_pd(a, h)),
+                                    _mm_and_pd(_mm_cmplt_pd(b, m), _mm_cmplt_pd(m, a)));
+    if (!(_mm_movemask_pd(held) & 1))
+        return CompareKnownSteps(hi, below, above);
+    return {_mm_cvtsd_f64(_mm_mul_sd(l, unscale)), _mm_cvtsd_f64(_mm_mul_sd(h, unscale)), count};
 }
 
 // Volatilities at or below `below` value at least the tolerance under the
