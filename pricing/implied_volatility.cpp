@@ -112,20 +112,36 @@ Walk WalkKnownSteps(double hi, double below, double above)
     const int count = lowDigits == highDigits ? 64 : __builtin_clzll(lowDigits ^ highDigits);
     if (count > 50)
         return CompareKnownSteps(hi, below, above);
-    // The way of the next step in the top bit, so that its mask is a sign.
-    __m128i ways = _mm_set1_epi64x(static_cast<long long>(lowDigits));
-    __m128d l = _mm_set1_pd(2 * kVolFloor);
-    __m128d h = _mm_set1_pd(2 * hi);
+    // A step adds to the midpoint the bound it keeps, its "other" bound:
+    // twice the one before where the step goes the way of the one before,
+    // else twice the midpoint before. Only that addition is on the chain.
+    // The top bit of `same` says whether the next step goes the way of the
+    // step before it, so that its mask is a sign.
+    __m128i same = _mm_set1_epi64x(static_cast<long long>(~(lowDigits ^ lowDigits << 1)));
+    const __m128d l0 = _mm_set1_pd(2 * kVolFloor);
+    const __m128d h0 = _mm_set1_pd(2 * hi);
     __m128d m = _mm_add_pd(_mm_set1_pd(kVolFloor), _mm_set1_pd(hi));
+    __m128d other = static_cast<long long>(lowDigits) < 0 ? h0 : l0;
+    __m128d previous = m;
+    __m128d previousOther = other;
     for (int step = 0; step < count; ++step) {
-        const __m128d toLo = _mm_castsi128_pd(_mm_shuffle_epi32(_mm_srai_epi32(ways, 31), 0xf5));
-        ways = _mm_add_epi64(ways, ways);
-        const __m128d up = _mm_add_pd(m, h);
-        const __m128d down = _mm_add_pd(l, m);
-        const __m128d m2 = _mm_add_pd(m, m);
-        l = detail::Blend(toLo, m2, _mm_add_pd(l, l));
-        h = detail::Blend(toLo, _mm_add_pd(h, h), m2);
-        m = detail::Blend(toLo, up, down);
+        const __m128d keep = _mm_castsi128_pd(_mm_shuffle_epi32(_mm_srai_epi32(same, 31), 0xf5));
+        same = _mm_add_epi64(same, same);
+        previous = m;
+        previousOther = other;
+        m = _mm_add_pd(m, other);
+        other = detail::Blend(keep, _mm_add_pd(previousOther, previousOther), _mm_add_pd(previous, previous));
+    }
+    // The last step's bounds: twice its midpoint on the side it moved, twice
+    // its other bound on the side it kept.
+    __m128d l = l0;
+    __m128d h = h0;
+    if (count > 0) {
+        const bool lastUp = static_cast<long long>(lowDigits << (count - 1)) < 0;
+        const __m128d moved = _mm_add_pd(previous, previous);
+        const __m128d kept = _mm_add_pd(previousOther, previousOther);
+        l = lastUp ? moved : kept;
+        h = lastUp ? kept : moved;
     }
     // 2^(count + 1) and its inverse, exactly.
     const __m128d scale = _mm_castsi128_pd(_mm_set1_epi64x(static_cast<long long>(1024 + count) << 52));
