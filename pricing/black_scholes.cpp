@@ -130,6 +130,8 @@ bool Quiet(bool call, double S, double K, double r, double sigma, double T, doub
 // path meets every fault and report again, each at its place.
 double Value(bool call, double S, double K, double r, double sigma, double T, double D)
 {
+    // The dividend's discount reports only where its exponent overflows;
+    // there the step-by-step path alone computes it, reporting once.
     const double exponent = (-r) * T * 0.5;
     if (std::isless(exponent, platform::detail::kExpOverflow)) {
         const double adjusted = detail::Adjusted(S, r, T, D);

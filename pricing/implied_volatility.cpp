@@ -51,13 +51,14 @@ struct Walk {
 };
 
 // The steps from the floor and `hi` whose midpoints lie at or below `below`
-// or at or above `above`, up to the first midpoint between them. Which side a
-// step takes is as random as the inputs, so it is chosen by masks, and the
-// steps form one chain of dependent operations: each link is kept to an
-// addition and a choice. After k steps every number is carried times 2^(k+1),
-// which changes no bit of the rounding as the numbers stay far from the
-// ends of the range: the midpoint (l + h) * 0.5 is then l + h, and the
-// bounds scale with one addition off the chain.
+// or at or above `above`, up to the first midpoint between them, by
+// comparing each midpoint with the sides. Which side a step takes is as
+// random as the inputs, so it is chosen by masks, and the steps form one
+// chain of dependent operations: each link is kept to the comparison and a
+// choice, the additions beside it. After k steps every number is carried
+// times 2^(k+1), which changes no bit of the rounding as the numbers stay far
+// from the ends of the range: the midpoint (l + h) * 0.5 is then l + h, and
+// the sides scale with one addition off the chain.
 Walk CompareKnownSteps(double hi, double below, double above)
 {
     __m128d l = _mm_set1_pd(2 * kVolFloor);
