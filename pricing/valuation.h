@@ -9,23 +9,10 @@
 #include <cmath>
 #include <emmintrin.h>
 
-// glibc's own exponential, the function its exp() wraps to set errno on a
-// range error; kept since 2.29 only as a versioned symbol for old programs.
-// Bound by that version, it returns the same bits with one call less.
-extern "C" double __exp_finite(double);
-__asm__(".symver __exp_finite,__exp_finite@GLIBC_2.15");
-
 // The formulas without the fault bookkeeping of the public entry points, shared
 // by the value, Greeks and solver functions. Each operation stands in the order
 // and grouping that defines the result bit for bit.
 namespace pricing::detail {
-
-// e^x for the exponents of the normal distribution, -18 <= x <= 0, where
-// neither the range-error report nor errno has anything to do.
-inline double GaussianExp(double x)
-{
-    return __exp_finite(x);
-}
 
 // Picks a or b without a branch: which one a normal distribution's argument
 // or a search step needs is as random as the inputs, and a mispredicted
@@ -52,7 +39,7 @@ inline double Cnd(double x)
         return 0.0;
     const double t = 1.0 / (1.0 + 0.2316419 * std::fabs(x));
     // 0.3989423, not 1/sqrt(2 pi): the polynomial's coefficients were fitted with it.
-    const double z = 0.3989423 * GaussianExp((-x) * (0.5 * x));
+    const double z = 0.3989423 * platform::Exp((-x) * (0.5 * x));
     const double p =
         t * (0.31938153 + t * (-0.356563782 + t * (1.781477937 + t * (-1.821255978 + t * 1.330274429))));
     const double e = 1.0 - z * p;
@@ -86,8 +73,8 @@ inline CndPair Cnd2(double x1, double x2)
         _mm_div_pd(one, _mm_add_pd(one, _mm_mul_pd(_mm_set1_pd(0.2316419), _mm_andnot_pd(sign, xs))));
     const __m128d exponent = _mm_mul_pd(_mm_xor_pd(xs, sign), _mm_mul_pd(_mm_set1_pd(0.5), xs));
     const int skip = _mm_movemask_pd(beyond);
-    const double g1 = skip & 1 ? 0.0 : GaussianExp(_mm_cvtsd_f64(exponent));
-    const double g2 = skip & 2 ? 0.0 : GaussianExp(_mm_cvtsd_f64(_mm_unpackhi_pd(exponent, exponent)));
+    const double g1 = skip & 1 ? 0.0 : platform::Exp(_mm_cvtsd_f64(exponent));
+    const double g2 = skip & 2 ? 0.0 : platform::Exp(_mm_cvtsd_f64(_mm_unpackhi_pd(exponent, exponent)));
     const __m128d z = _mm_mul_pd(_mm_set1_pd(0.3989423), _mm_set_pd(g2, g1));
     __m128d p = _mm_mul_pd(t, _mm_set1_pd(1.330274429));
     for (const double b : {-1.821255978, 1.781477937, -0.356563782, 0.31938153})

@@ -3,7 +3,6 @@
 
 #include "pricing/black_scholes.h"
 #include "pricing/implied_volatility.h"
-#include "pricing/valuation.h"
 
 #include "platform/checked_math.h"
 #include "platform/exceptions.h"
@@ -308,21 +307,6 @@ std::vector<Inputs> Typical(std::size_t count)
         table.push_back(in);
     }
     return table;
-}
-
-// The normal distribution takes glibc's exponential past its errno wrapper:
-// every exponent it can meet, -18 to 0, on a fine grid and at random, must
-// give std::exp's bits.
-TEST(GaussianExpTest, GivesTheBitsOfExp)
-{
-    std::mt19937_64 rng(18);
-    std::vector<double> exponents;
-    for (int i = 0; i <= 1800000; ++i)
-        exponents.push_back(-18.0 * i / 1800000);
-    for (int i = 0; i < 200000; ++i)
-        exponents.push_back(std::uniform_real_distribution<double>(-18.0, 0.0)(rng));
-    for (const double x : exponents)
-        ASSERT_EQ(Bits(pricing::detail::GaussianExp(x)), Bits(std::exp(x))) << "x=" << x;
 }
 
 TEST_F(FastPathTest, ValuesAndGreeksAgreeWithThePlainEvaluation)
