@@ -108,6 +108,44 @@ void Greeks(bool call, double S, double K, double r, double sigma, double T,
     StepByStep(call, S, K, r, sigma, T, delta, gamma, theta, vega, rho);
 }
 
+// A value with the fixed terms and the packed pair of normal distributions.
+// It declines (false) where a term would report or a Cnd would meet a NaN,
+// so that only plain arithmetic faults can remain.
+bool Quiet(bool call, double S, double K, double r, double sigma, double T, double &value)
+{
+    detail::Fixed f;
+    if (!detail::QuietTerms(S, K, r, T, f))
+        return false;
+    const detail::D1D2 t = detail::Terms(f, sigma);
+    if (std::isnan(t.d1) || std::isnan(t.d2))
+        return false;
+    value = call ? detail::CallValue(f, sigma) : detail::PutValue(f, sigma);
+    return true;
+}
+
+// The value of the step-by-step formulas, through the quiet path where that
+// raises no fault: it computes the same operations on the same numbers, and
+// those it adds beyond the cut-offs of Cnd cannot fault, so a fault-free
+// run there is a fault-free run step by step. Otherwise the step-by-step
+// path meets every fault and report again, each at its place.
+double Value(bool call, double S, double K, double r, double sigma, double T, double D)
+{
+    // The dividend's discount reports only where its exponent overflows;
+    // there the step-by-step path alone computes it, reporting once.
+    const double exponent = (-r) * T * 0.5;
+    if (std::isless(exponent, platform::detail::kExpOverflow)) {
+        const double adjusted = detail::Adjusted(S, r, T, D);
+        double value = 0;
+        const bool quiet = Quiet(call, adjusted, K, r, sigma, T, value);
+        platform::FenceResults(value);
+        if (quiet && platform::PendingFaults() == 0)
+            return value;
+        ClearStaleFaults();
+    }
+    const double adjusted = detail::Adjusted(S, r, T, D);
+    return call ? detail::CallValue(adjusted, K, r, sigma, T) : detail::PutValue(adjusted, K, r, sigma, T);
+}
+
 template <typename Compute>
 double Checked(Compute compute)
 {
@@ -156,7 +194,7 @@ double CallPriceDiv(double S, double K, double r, double sigma, double T, double
 {
     return Checked([&] {
         platform::FenceInputs(S, K, r, sigma, T, D);
-        return detail::CallValue(detail::Adjusted(S, r, T, D), K, r, sigma, T);
+        return Value(true, S, K, r, sigma, T, D);
     });
 }
 
@@ -164,7 +202,7 @@ double PutPriceDiv(double S, double K, double r, double sigma, double T, double 
 {
     return Checked([&] {
         platform::FenceInputs(S, K, r, sigma, T, D);
-        return detail::PutValue(detail::Adjusted(S, r, T, D), K, r, sigma, T);
+        return Value(false, S, K, r, sigma, T, D);
     });
 }
 

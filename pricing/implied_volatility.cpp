@@ -6,6 +6,7 @@
 #include "valuation.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace pricing {
@@ -39,6 +40,120 @@ inline bool Step(double mid, double value, double price, double &lo, double &hi)
     else
         lo = mid;
     return false;
+}
+
+// The bisection's bounds after the steps whose way is known, and how many
+// steps those were.
+struct Walk {
+    double lo;
+    double hi;
+    int steps;
+};
+
+// The steps from the floor and `hi` whose midpoints lie at or below `below`
+// or at or above `above`, up to the first midpoint between them, by
+// comparing each midpoint with the sides. Which side a step takes is as
+// random as the inputs, so it is chosen by masks, and the steps form one
+// chain of dependent operations: each link is kept to the comparison and a
+// choice, the additions beside it. After k steps every number is carried
+// times 2^(k+1), which changes no bit of the rounding as the numbers stay far
+// from the ends of the range: the midpoint (l + h) * 0.5 is then l + h, and
+// the sides scale with one addition off the chain.
+Walk CompareKnownSteps(double hi, double below, double above)
+{
+    __m128d l = _mm_set1_pd(2 * kVolFloor);
+    __m128d h = _mm_set1_pd(2 * hi);
+    __m128d m = _mm_add_pd(_mm_set1_pd(kVolFloor), _mm_set1_pd(hi));
+    __m128d b = _mm_set1_pd(2 * below);
+    __m128d a = _mm_set1_pd(2 * above);
+    int step = 0;
+    for (; step < kBisectionSteps; ++step) {
+        const __m128d toLo = _mm_cmple_pd(m, b);
+        const __m128d toHi = _mm_cmple_pd(a, m);
+        if (!(_mm_movemask_pd(_mm_or_pd(toLo, toHi)) & 1))
+            break;
+        // m + h if the step moves lo up to m, l + m if it moves hi down.
+        const __m128d up = _mm_add_pd(m, h);
+        const __m128d down = _mm_add_pd(l, m);
+        const __m128d m2 = _mm_add_pd(m, m);
+        l = detail::Blend(toLo, m2, _mm_add_pd(l, l));
+        h = detail::Blend(toHi, m2, _mm_add_pd(h, h));
+        m = detail::Blend(toLo, up, down);
+        b = _mm_add_pd(b, b);
+        a = _mm_add_pd(a, a);
+    }
+    // 2^-(step + 1), exactly.
+    const __m128d unscale = _mm_castsi128_pd(_mm_set_epi64x(0, static_cast<long long>(1022 - step) << 52));
+    return {_mm_cvtsd_f64(_mm_mul_sd(l, unscale)), _mm_cvtsd_f64(_mm_mul_sd(h, unscale)), step};
+}
+
+// The same walk with its ways known before it starts, so that no link of
+// the chain waits for a comparison. In exact arithmetic the bisection
+// follows the binary digits of where the sides lie in the bracket, as far
+// as the digits of both agree; the rounded midpoints stray from the exact
+// ones by far less than the sides' distance, so the digits almost always
+// give the rounded walk too. That is checked once at the end: lo only
+// rises to the midpoints of the steps that move it and hi only falls, so
+// lo still at or below `below` and hi at or above `above` prove every step
+// went the way its comparisons would have sent it, and the midpoint after
+// the last strictly between the sides proves the walk stops there. Where
+// the digits do not agree, the comparisons walk again.
+Walk WalkKnownSteps(double hi, double below, double above)
+{
+    // Finite sides inside the bracket, at fractions of it in [0, 1).
+    if (!(below > kVolFloor && below < above && above < hi))
+        return CompareKnownSteps(hi, below, above);
+    const double width = hi - kVolFloor;
+    // The fraction's first 62 binary digits from the top bit down.
+    const auto digits = [&](double x) {
+        return static_cast<std::uint64_t>(static_cast<long long>((x - kVolFloor) / width * 0x1p62)) << 2;
+    };
+    const std::uint64_t lowDigits = digits(below);
+    const std::uint64_t highDigits = digits(above);
+    const int count = lowDigits == highDigits ? 64 : __builtin_clzll(lowDigits ^ highDigits);
+    if (count > 50)
+        return CompareKnownSteps(hi, below, above);
+    // A step adds to the midpoint the bound it keeps, its "other" bound:
+    // twice the one before where the step goes the way of the one before,
+    // else twice the midpoint before. Only that addition is on the chain.
+    // The top bit of `same` says whether the next step goes the way of the
+    // step before it, so that its mask is a sign.
+    __m128i same = _mm_set1_epi64x(static_cast<long long>(~(lowDigits ^ lowDigits << 1)));
+    const __m128d l0 = _mm_set1_pd(2 * kVolFloor);
+    const __m128d h0 = _mm_set1_pd(2 * hi);
+    __m128d m = _mm_add_pd(_mm_set1_pd(kVolFloor), _mm_set1_pd(hi));
+    __m128d other = static_cast<long long>(lowDigits) < 0 ? h0 : l0;
+    __m128d previous = m;
+    __m128d previousOther = other;
+    for (int step = 0; step < count; ++step) {
+        const __m128d keep = _mm_castsi128_pd(_mm_shuffle_epi32(_mm_srai_epi32(same, 31), 0xf5));
+        same = _mm_add_epi64(same, same);
+        previous = m;
+        previousOther = other;
+        m = _mm_add_pd(m, other);
+        other = detail::Blend(keep, _mm_add_pd(previousOther, previousOther), _mm_add_pd(previous, previous));
+    }
+    // The last step's bounds: twice its midpoint on the side it moved, twice
+    // its other bound on the side it kept.
+    __m128d l = l0;
+    __m128d h = h0;
+    if (count > 0) {
+        const bool lastUp = static_cast<long long>(lowDigits << (count - 1)) < 0;
+        const __m128d moved = _mm_add_pd(previous, previous);
+        const __m128d kept = _mm_add_pd(previousOther, previousOther);
+        l = lastUp ? moved : kept;
+        h = lastUp ? kept : moved;
+    }
+    // 2^(count + 1) and its inverse, exactly.
+    const __m128d scale = _mm_castsi128_pd(_mm_set1_epi64x(static_cast<long long>(1024 + count) << 52));
+    const __m128d unscale = _mm_castsi128_pd(_mm_set1_epi64x(static_cast<long long>(1022 - count) << 52));
+    const __m128d b = _mm_mul_pd(_mm_set1_pd(below), scale);
+    const __m128d a = _mm_mul_pd(_mm_set1_pd(above), scale);
+    const __m128d held = _mm_and_pd(_mm_and_pd(_mm_cmple_pd(l, b), _mm_cmple_pd(a, h)),
+                                    _mm_and_pd(_mm_cmplt_pd(b, m), _mm_cmplt_pd(m, a)));
+    if (!(_mm_movemask_pd(held) & 1))
+        return CompareKnownSteps(hi, below, above);
+    return {_mm_cvtsd_f64(_mm_mul_sd(l, unscale)), _mm_cvtsd_f64(_mm_mul_sd(h, unscale)), count};
 }
 
 // Volatilities at or below `below` value at least the tolerance under the
@@ -90,31 +205,10 @@ Ahead ValueAhead(double lo, double hi, const KnownSides &known, Value value)
 template <typename Value>
 double Bisect(double price, double hi, Value value, const KnownSides &known = {})
 {
-    double lo = kVolFloor;
-    int step = 0;
-    // The known steps, with one branch each that goes the same way until the
-    // first midpoint to value: which side a step takes is as random as the
-    // inputs, so it is chosen by masks. Both midpoints the next step may
-    // take are formed alongside the comparison that chooses between them.
-    const __m128d below = _mm_set_sd(known.below);
-    const __m128d above = _mm_set_sd(known.above);
-    const __m128d half = _mm_set1_pd(0.5);
-    __m128d l = _mm_set_sd(lo);
-    __m128d h = _mm_set_sd(hi);
-    __m128d m = _mm_mul_sd(_mm_add_sd(l, h), half);
-    for (; step < kBisectionSteps; ++step) {
-        const __m128d toLo = _mm_cmple_sd(m, below);
-        const __m128d toHi = _mm_cmple_sd(above, m);
-        if (!(_mm_movemask_pd(_mm_or_pd(toLo, toHi)) & 1))
-            break;
-        // (m + h) / 2 if the step moves lo up to m, (l + m) / 2 if it moves hi down.
-        const __m128d next = _mm_mul_pd(_mm_add_pd(_mm_unpacklo_pd(m, l), _mm_unpacklo_pd(h, m)), half);
-        l = detail::Blend(toLo, m, l);
-        h = detail::Blend(toHi, m, h);
-        m = detail::Blend(toLo, next, _mm_unpackhi_pd(next, next));
-    }
-    lo = _mm_cvtsd_f64(l);
-    hi = _mm_cvtsd_f64(h);
+    const Walk walk = WalkKnownSteps(hi, known.below, known.above);
+    double lo = walk.lo;
+    hi = walk.hi;
+    int step = walk.steps;
 
     Ahead ahead;
     int next = -1;
