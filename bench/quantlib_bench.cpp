@@ -73,6 +73,35 @@ double Adjusted(const Case &c)
     return c.S - c.D * std::exp(-c.r * c.T * 0.5);
 }
 
+// The works compared, each from the calculator's six inputs to its numbers.
+double OurValue(const Case &c)
+{
+    return pricing::CallPriceDiv(c.S, c.K, c.r, c.sigma, c.T, c.D);
+}
+
+double TheirValue(const Case &c)
+{
+    const double discount = std::exp(-c.r * c.T);
+    return ql::blackFormula(ql::Option::Call, c.K, Adjusted(c) / discount, c.sigma * std::sqrt(c.T), discount);
+}
+
+double OurValueAndGreeks(const Case &c)
+{
+    double d, g, t, v, r;
+    const double value = pricing::CallPriceDiv(c.S, c.K, c.r, c.sigma, c.T, c.D);
+    pricing::CallGreeksDiv(c.S, c.K, c.r, c.sigma, c.T, c.D, d, g, t, v, r);
+    return value + d + g + t + v + r;
+}
+
+double TheirValueAndGreeks(const Case &c)
+{
+    const double discount = std::exp(-c.r * c.T);
+    const double spot = Adjusted(c);
+    const ql::BlackCalculator calc(ql::Option::Call, c.K, spot / discount, c.sigma * std::sqrt(c.T), discount);
+    return calc.value() + calc.delta(spot) + calc.gamma(spot) + calc.theta(spot, c.T) + calc.vega(c.T) +
+           calc.rho(c.T);
+}
+
 // Inputs of the kind people type, cycled through so that every call differs.
 std::vector<Case> RandomCases()
 {
@@ -112,35 +141,17 @@ int main()
     std::vector<double> ratios[4];
     for (Case c : kCases) {
         benchmark::DoNotOptimize(c);
-        const Row value = Measure(
-            [&] { benchmark::DoNotOptimize(pricing::CallPriceDiv(c.S, c.K, c.r, c.sigma, c.T, c.D)); },
-            [&] {
-                            const double discount = std::exp(-c.r * c.T);
-                            const double forward = Adjusted(c) / discount;
-                benchmark::DoNotOptimize(
-                    ql::blackFormula(ql::Option::Call, c.K, forward, c.sigma * std::sqrt(c.T), discount));
-            });
+        const Row value = Measure([&] { benchmark::DoNotOptimize(OurValue(c)); },
+                                  [&] { benchmark::DoNotOptimize(TheirValue(c)); });
         Print("value", c.name, value);
         ratios[0].push_back(value.ours / value.theirs);
 
-        const Row greeks = Measure(
-            [&] {
-                double d, g, t, v, r;
-                pricing::CallGreeksDiv(c.S, c.K, c.r, c.sigma, c.T, c.D, d, g, t, v, r);
-                benchmark::DoNotOptimize(d + g + t + v + r);
-            },
-            [&] {
-                const double discount = std::exp(-c.r * c.T);
-                const double spot = Adjusted(c);
-                const ql::BlackCalculator calc(ql::Option::Call, c.K, spot / discount, c.sigma * std::sqrt(c.T),
-                                               discount);
-                benchmark::DoNotOptimize(calc.value() + calc.delta(spot) + calc.gamma(spot) + calc.theta(spot, c.T) +
-                                         calc.vega(c.T) + calc.rho(c.T));
-            });
+        const Row greeks = Measure([&] { benchmark::DoNotOptimize(OurValueAndGreeks(c)); },
+                                   [&] { benchmark::DoNotOptimize(TheirValueAndGreeks(c)); });
         Print("value + Greeks", c.name, greeks);
         ratios[1].push_back(greeks.ours / greeks.theirs);
 
-        const double price = pricing::CallPriceDiv(c.S, c.K, c.r, c.sigma, c.T, c.D);
+        const double price = OurValue(c);
         const auto ours = [&] {
             benchmark::DoNotOptimize(pricing::CallImpliedVolDiv(c.S, c.K, c.r, c.T, price, c.D));
         };
@@ -172,7 +183,7 @@ int main()
     const std::vector<Case> random = RandomCases();
     std::vector<double> prices;
     for (const Case &c : random)
-        prices.push_back(pricing::CallPriceDiv(c.S, c.K, c.r, c.sigma, c.T, c.D));
+        prices.push_back(OurValue(c));
     // Both sides must solve every price; LiRS refuses a few that the
     // polynomial normal distribution puts a hair outside the Black bounds.
     std::vector<std::size_t> solvable;
@@ -198,35 +209,10 @@ int main()
         j = Next(j, random.size());
         return random[j];
     };
-    Print("value", "random", Measure(
-        [&] {
-            const Case c = next();
-            benchmark::DoNotOptimize(pricing::CallPriceDiv(c.S, c.K, c.r, c.sigma, c.T, c.D));
-        },
-        [&] {
-            const Case c = nextTheirs();
-            const double discount = std::exp(-c.r * c.T);
-            const double forward = Adjusted(c) / discount;
-            benchmark::DoNotOptimize(
-                ql::blackFormula(ql::Option::Call, c.K, forward, c.sigma * std::sqrt(c.T), discount));
-        }));
-    Print("value + Greeks", "random", Measure(
-        [&] {
-            const Case c = next();
-            double d, g, t, v, r;
-            const double value = pricing::CallPriceDiv(c.S, c.K, c.r, c.sigma, c.T, c.D);
-            pricing::CallGreeksDiv(c.S, c.K, c.r, c.sigma, c.T, c.D, d, g, t, v, r);
-            benchmark::DoNotOptimize(value + d + g + t + v + r);
-        },
-        [&] {
-            const Case c = nextTheirs();
-            const double discount = std::exp(-c.r * c.T);
-            const double spot = Adjusted(c);
-            const ql::BlackCalculator calc(ql::Option::Call, c.K, spot / discount, c.sigma * std::sqrt(c.T),
-                                           discount);
-            benchmark::DoNotOptimize(calc.value() + calc.delta(spot) + calc.gamma(spot) + calc.theta(spot, c.T) +
-                                     calc.vega(c.T) + calc.rho(c.T));
-        }));
+    Print("value", "random", Measure([&] { benchmark::DoNotOptimize(OurValue(next())); },
+                                     [&] { benchmark::DoNotOptimize(TheirValue(nextTheirs())); }));
+    Print("value + Greeks", "random", Measure([&] { benchmark::DoNotOptimize(OurValueAndGreeks(next())); },
+                                              [&] { benchmark::DoNotOptimize(TheirValueAndGreeks(nextTheirs())); }));
     const auto solveOurs = [&] {
         i = Next(i, solvable.size());
         const Case &c = random[solvable[i]];
