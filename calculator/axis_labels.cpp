@@ -188,6 +188,10 @@ TAxisLabels::TAxisLabels(QChart &chart, QValueAxis &bottom, int bottom_separatio
         axis->axis.setTickType(QValueAxis::TicksDynamic);
         axis->axis.setTickAnchor(0);
         axis->axis.setLabelsVisible(false);
+        // Qt still measures and lays out hidden labels, each through a rich-text
+        // document, at every change of range; a format with no conversion in it
+        // makes every label empty, which Qt skips.
+        axis->axis.setLabelFormat(QStringLiteral(" "));
         axis->axis.setTitleVisible(false);
         axis->title = new QGraphicsSimpleTextItem(axis->axis.titleText(), &chart);
         axis->title->setFont(axis->axis.titleFont());
