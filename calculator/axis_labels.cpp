@@ -217,15 +217,22 @@ TAxisLabels::TAxisLabels(QChart &chart, QValueAxis &bottom, int bottom_separatio
 
 void TAxisLabels::SetBottomRange(double min, double max)
 {
-    bottom_.min = min;
-    bottom_.max = max;
-    Layout();
+    SetRange(bottom_, min, max);
 }
 
 void TAxisLabels::SetLeftRange(double min, double max)
 {
-    left_.min = min;
-    left_.max = max;
+    SetRange(left_, min, max);
+}
+
+// Most recalculations keep the chart's ranges: laying out the same labels again
+// would only make Qt redo its axes' layout.
+void TAxisLabels::SetRange(Axis &axis, double min, double max)
+{
+    if (min == axis.min && max == axis.max && separator_ == DecimalSeparator())
+        return;
+    axis.min = min;
+    axis.max = max;
     Layout();
 }
 
@@ -240,10 +247,25 @@ QGraphicsSimpleTextItem *TAxisLabels::Label(Axis &axis, std::size_t index)
     return axis.labels[index];
 }
 
+// Each layout tries several steps and measures every candidate label, mostly
+// the same few texts as the last time.
+double TAxisLabels::Width(const QString &text)
+{
+    constexpr qsizetype kMostRemembered = 4096;
+    if (const auto known = widths_.constFind(text); known != widths_.constEnd())
+        return *known;
+    if (widths_.size() >= kMostRemembered)
+        widths_.clear();
+    const double width = QFontMetricsF(label_font_).horizontalAdvance(text);
+    widths_.insert(text, width);
+    return width;
+}
+
 void TAxisLabels::Layout()
 {
     // Auxiliary arithmetic: whatever it flags is not the calculation's fault.
     const unsigned faults = platform::PendingFaults();
+    separator_ = DecimalSeparator();
 
     // The chart's panel, inside the layout's contents margins.
     qreal left = 0;
@@ -259,7 +281,6 @@ void TAxisLabels::Layout()
         platform::RestoreFaults(faults);
         return;
     }
-    const QFontMetricsF metrics(label_font_);
     const double label_height = label_height_;
     const double title_height = bottom_.title->boundingRect().height();
     // Below the plot's bottom corner the lowest left label still reaches down half its height.
@@ -279,14 +300,14 @@ void TAxisLabels::Layout()
     double widest = 0;
     for (const RoundLabel &label : left_labels)
         if (label.shown)
-            widest = std::max(widest, metrics.horizontalAdvance(label.text));
+            widest = std::max(widest, Width(label.text));
     const double left_labels_left = panel.left() + kGap + title_height + kGap;
     plot.setLeft(std::ceil(left_labels_left + widest + kGap + kTickLength));
 
     const Scale bottom_scale{bottom_.min, bottom_.max, plot.left(), plot.right()};
     const std::vector<RoundLabel> bottom_labels =
         RoundLabels(bottom_scale, panel.left(), panel.right(), bottom_.separation,
-                    [&](const QString &text) { return metrics.horizontalAdvance(text); }, bottom_.step);
+                    [&](const QString &text) { return Width(text); }, bottom_.step);
 
     Apply(bottom_.axis, bottom_.min, bottom_.max, bottom_.step);
     Apply(left_.axis, left_.min, left_.max, left_.step);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QFont>
+#include <QHash>
 #include <QObject>
 
 #include <vector>
@@ -55,6 +56,8 @@ private:
         std::vector<QGraphicsSimpleTextItem *> labels;
     };
 
+    void SetRange(Axis &axis, double min, double max);
+    double Width(const QString &text);
     void Layout();
     QGraphicsSimpleTextItem *Label(Axis &axis, std::size_t index);
 
@@ -63,8 +66,12 @@ private:
     Axis left_;
     QFont label_font_;
     double label_height_ = 0;
+    // Label widths measured so far, by text.
+    QHash<QString, double> widths_;
     QGraphicsRectItem *plot_background_ = nullptr;
     QGraphicsPathItem *ticks_ = nullptr;
+    // The decimal separator the labels were written with.
+    char separator_ = 0;
 };
 
 } // namespace calculator
