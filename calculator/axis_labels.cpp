@@ -175,6 +175,27 @@ void AddTicks(QPainterPath &path, const Scale &scale, double step, int minor_cou
     }
 }
 
+// Writes the shown labels into the axis's items, item(i) giving the i-th
+// (made when first needed), each placed by `place` from its text's bounds; the
+// items left over are hidden until a longer axis needs them again.
+template <typename Item, typename Place>
+void ShowLabels(const std::vector<RoundLabel> &labels, const std::vector<QGraphicsSimpleTextItem *> &items,
+                const Item &item, const Place &place)
+{
+    std::size_t used = 0;
+    for (const RoundLabel &label : labels) {
+        if (!label.shown)
+            continue;
+        QGraphicsSimpleTextItem *text = item(used++);
+        if (text->text() != label.text)
+            text->setText(label.text);
+        text->setPos(place(label, text->boundingRect()));
+        text->show();
+    }
+    for (; used < items.size(); ++used)
+        items[used]->hide();
+}
+
 } // namespace
 
 TAxisLabels::TAxisLabels(QChart &chart, QValueAxis &bottom, int bottom_separation, QValueAxis &left,
@@ -316,33 +337,17 @@ void TAxisLabels::Layout()
         plot_background_->setRect(plot);
     }
 
-    std::size_t used = 0;
-    for (const RoundLabel &label : bottom_labels) {
-        if (!label.shown)
-            continue;
-        QGraphicsSimpleTextItem *item = Label(bottom_, used++);
-        if (item->text() != label.text)
-            item->setText(label.text);
-        item->setPos(label.centre - item->boundingRect().width() / 2, bottom_labels_top);
-        item->show();
-    }
-    for (; used < bottom_.labels.size(); ++used)
-        bottom_.labels[used]->hide();
-
+    ShowLabels(
+        bottom_labels, bottom_.labels, [&](std::size_t i) { return Label(bottom_, i); },
+        [&](const RoundLabel &label, const QRectF &bounds) {
+            return QPointF(label.centre - bounds.width() / 2, bottom_labels_top);
+        });
     const double left_labels_right = plot.left() - kTickLength - kGap;
-    used = 0;
-    for (const RoundLabel &label : left_labels) {
-        if (!label.shown)
-            continue;
-        QGraphicsSimpleTextItem *item = Label(left_, used++);
-        if (item->text() != label.text)
-            item->setText(label.text);
-        const QRectF bounds = item->boundingRect();
-        item->setPos(left_labels_right - bounds.width(), label.centre - bounds.height() / 2);
-        item->show();
-    }
-    for (; used < left_.labels.size(); ++used)
-        left_.labels[used]->hide();
+    ShowLabels(
+        left_labels, left_.labels, [&](std::size_t i) { return Label(left_, i); },
+        [&](const RoundLabel &label, const QRectF &bounds) {
+            return QPointF(left_labels_right - bounds.width(), label.centre - bounds.height() / 2);
+        });
 
     const double bottom_title_width = bottom_.title->boundingRect().width();
     bottom_.title->setPos(plot.center().x() - bottom_title_width / 2, bottom_title_top);

@@ -4,6 +4,7 @@
 #include "calculator/chart_readout.h"
 
 #include "calculator/conversions.h"
+#include "calculator/field_text.h"
 #include "calculator/main_form.h"
 #include "platform/exceptions.h"
 #include "platform/fp_faults.h"
@@ -16,23 +17,12 @@
 
 #include <cmath>
 
-using calculator::FormatReal;
+using calculator::NumberText;
+using calculator::RoundedForDisplay;
 using calculator::RoundToDigit;
 using calculator::TPayoffLeg;
 
 namespace {
-
-QString Text(double x)
-{
-    return QString::fromStdString(FormatReal(x));
-}
-
-// Money to the cent. From 10^15 on the window's format shows no decimals anyway,
-// and the rounding's integer range ends soon after.
-double Cents(double amount)
-{
-    return std::abs(amount) < 1e15 ? RoundToDigit(amount, -2) : amount;
-}
 
 // The price a pointer can name: the price width of one pixel rounded up to 1,
 // 2 or 5 times a power of ten. No digit finer than a pixel shows, and every
@@ -125,12 +115,13 @@ QString ChartReadout(const TMainForm &form, const QPoint &viewportPos)
         // conversions refuse leaves the pointer without a read-out.
         try {
             const double price = PointedPrice(x, pixel);
-            const double pl = Cents(LineAt(line, price));
+            const double pl = RoundedForDisplay(LineAt(line, price), 2);
             const double break_even = option->IsCall ? option->Strike + option->Premium
                                                      : option->Strike - option->Premium;
-            text = QStringLiteral("Security price ") + Text(price) +
-                   (pl < 0 ? QStringLiteral("\nLoss ") + Text(-pl) : QStringLiteral("\nProfit ") + Text(pl)) +
-                   QStringLiteral("\nBreak-even ") + Text(Cents(break_even));
+            const QString outcome =
+                pl < 0 ? QStringLiteral("\nLoss ") + NumberText(-pl) : QStringLiteral("\nProfit ") + NumberText(pl);
+            text = QStringLiteral("Security price ") + NumberText(price) + outcome + QStringLiteral("\nBreak-even ") +
+                   NumberText(RoundedForDisplay(break_even, 2));
         } catch (const platform::Exception &) {
             text.clear();
         }

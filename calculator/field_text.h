@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QString>
 
+#include <cmath>
 #include <string>
 
 // The fields' texts as the conversions see them (UTF-8), both ways.
@@ -45,6 +46,20 @@ inline bool PositiveReal(const QLineEdit *field)
 inline bool PositiveWhole(const QLineEdit *field)
 {
     return ParseWhole(TextOf(field)) > 0;
+}
+
+// A number as the window writes its own.
+inline QString NumberText(double x)
+{
+    return QString::fromStdString(FormatReal(x));
+}
+
+// x rounded to at most `decimals` places for showing beside the fields. From
+// 10^(15 - decimals) on, FormatReal's 15 digits hold no more places than that,
+// and the rounding would run out of range.
+inline double RoundedForDisplay(double x, int decimals)
+{
+    return std::abs(x) < std::pow(10.0, 15 - decimals) ? RoundToDigit(x, -decimals) : x;
 }
 
 } // namespace calculator

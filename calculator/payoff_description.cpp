@@ -3,7 +3,7 @@
 
 #include "calculator/payoff_description.h"
 
-#include "calculator/conversions.h"
+#include "calculator/field_text.h"
 
 #include <cmath>
 
@@ -11,28 +11,20 @@ namespace calculator {
 
 namespace {
 
-// x rounded to at most `decimals` places, written as the fields write numbers.
-// From 10^(15 - decimals) on, FormatReal's 15 digits hold no more places than
-// that, and the rounding would run out of range.
-double Rounded(double x, int decimals)
-{
-    return std::abs(x) < std::pow(10.0, 15 - decimals) ? RoundToDigit(x, -decimals) : x;
-}
-
 // Security prices to four places, as the option price is shown.
 QString Price(double x)
 {
-    return QString::fromStdString(FormatReal(Rounded(x, 4)));
+    return NumberText(RoundedForDisplay(x, 4));
 }
 
 // Money to the cent.
 QString Amount(double y)
 {
-    const double cents = Rounded(y, 2);
+    const double cents = RoundedForDisplay(y, 2);
     if (cents == 0)
         return QStringLiteral("break-even");
     return (cents > 0 ? QStringLiteral("profit of ") : QStringLiteral("loss of ")) +
-           QString::fromStdString(FormatReal(std::abs(cents)));
+           NumberText(std::abs(cents));
 }
 
 } // namespace

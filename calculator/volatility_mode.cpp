@@ -11,11 +11,13 @@
 #include <QRadioButton>
 
 using calculator::FormatReal;
+using calculator::NumberText;
 using calculator::kPercent;
 using calculator::kYearsPerDay;
 using calculator::ParameterOf;
 using calculator::PositiveReal;
 using calculator::PositiveWhole;
+using calculator::RoundedForDisplay;
 using calculator::RoundToDigit;
 using calculator::ScaledParameter;
 using calculator::WriteText;
@@ -29,7 +31,7 @@ constexpr long double kPercentPerUnit = 100.0L;
 // user edits the field. The solver's floor is a bound, not a figure.
 QString SolvedVolatilityTip(double sigma, double percent)
 {
-    const QString figure = QString::fromStdString(FormatReal(RoundToDigit(percent, -2)));
+    const QString figure = NumberText(RoundedForDisplay(percent, 2));
     return (sigma == pricing::kVolFloor ? QStringLiteral("Implied volatility below ")
                                         : QStringLiteral("Implied volatility ")) +
            figure + QStringLiteral(" %");
