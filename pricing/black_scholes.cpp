@@ -5,6 +5,9 @@
 
 #include "valuation.h"
 
+#include <bit>
+#include <cstdint>
+
 namespace pricing {
 
 using platform::ClearStaleFaults;
@@ -50,6 +53,80 @@ void StepByStep(bool call, double S, double K, double r, double sigma, double T,
     rho = rh;
 }
 
+// The terms of a value at one volatility that its Greeks share with it.
+struct Point {
+    detail::Fixed fixed;
+    detail::D1D2 terms;
+    detail::CndPair n;
+};
+
+// The terms of the step-by-step value with the packed pair of normal
+// distributions. It declines (false) where a term would report or a Cnd would
+// meet a NaN, so that only plain arithmetic faults can remain. Inlined into
+// both callers: called, it would keep the value's terms on the stack.
+[[gnu::always_inline]] inline bool QuietPoint(bool call, double S, double K, double r, double sigma, double T, Point &p)
+{
+    if (!detail::QuietTerms(S, K, r, T, p.fixed))
+        return false;
+    p.terms = detail::Terms(p.fixed, sigma);
+    if (std::isnan(p.terms.d1) || std::isnan(p.terms.d2))
+        return false;
+    p.n = call ? detail::Cnd2(p.terms.d1, p.terms.d2) : detail::Cnd2(-p.terms.d1, -p.terms.d2);
+    return true;
+}
+
+double ValueAt(bool call, const Point &p)
+{
+    return call ? p.fixed.S * p.n.n1 - p.fixed.discounted * p.n.n2 : p.fixed.discounted * p.n.n2 - p.fixed.S * p.n.n1;
+}
+
+// The last value this thread computed on the quiet path without a fault,
+// with its inputs as given. The calculator asks for the Greeks of the inputs
+// it has just valued, which start from the same terms: taken from here they
+// are the same bits, and computing them raised no fault the Greeks could
+// meet again. The inputs are compared bit for bit, so -0 is not 0 and no NaN
+// is found.
+class LastValue {
+public:
+    // Holds these inputs, without a value until Keep.
+    void Start(double S, double K, double r, double sigma, double T, double D)
+    {
+        kind_ = 0;
+        inputs_[0] = Bits(S);
+        inputs_[1] = Bits(K);
+        inputs_[2] = Bits(r);
+        inputs_[3] = Bits(sigma);
+        inputs_[4] = Bits(T);
+        inputs_[5] = Bits(D);
+    }
+
+    // The value at the inputs held is computed into `point`.
+    void Keep(bool call, double adjusted)
+    {
+        kind_ = call ? 1 : 2;
+        adjusted_ = adjusted;
+    }
+
+    bool Holds(bool call, double S, double K, double r, double sigma, double T, double D) const
+    {
+        return kind_ == (call ? 1u : 2u) && inputs_[0] == Bits(S) && inputs_[1] == Bits(K) &&
+               inputs_[2] == Bits(r) && inputs_[3] == Bits(sigma) && inputs_[4] == Bits(T) && inputs_[5] == Bits(D);
+    }
+
+    double adjusted() const { return adjusted_; }
+
+    Point point{};
+
+private:
+    static std::uint64_t Bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+    std::uint64_t kind_ = 0; // 0 none, 1 call, 2 put
+    std::uint64_t inputs_[6] = {};
+    double adjusted_ = 0;
+};
+
+thread_local LastValue tLastValue;
+
 struct Results {
     double delta;
     double gamma;
@@ -59,40 +136,43 @@ struct Results {
 };
 
 // The same numbers with the terms shared by the Greeks and the two values of
-// theta computed once. It declines (false) wherever a term would report or
-// a Cnd would meet a NaN, so that only plain arithmetic faults can remain.
-bool Shared(bool call, double S, double K, double r, double sigma, double T, Results &out)
+// theta computed once, from the terms of the value now. It declines (false)
+// wherever a term of the value before would report or a Cnd would meet a
+// NaN, so that only plain arithmetic faults can remain.
+bool Shared(bool call, const Point &now, double r, double sigma, double T, Results &out)
 {
-    detail::Fixed now, before;
-    if (!detail::QuietTerms(S, K, r, T, now) || !detail::QuietTermsAt(now, r, T - kThetaStep, before))
+    detail::Fixed before;
+    if (!detail::QuietTermsAt(now.fixed, r, T - kThetaStep, before))
         return false;
-    const detail::D1D2 t = detail::Terms(now, sigma);
+    const detail::D1D2 &t = now.terms;
     const detail::D1D2 tb = detail::Terms(before, sigma);
-    if (std::isnan(t.d1) || std::isnan(t.d2) || std::isnan(tb.d1) || std::isnan(tb.d2))
+    if (std::isnan(tb.d1) || std::isnan(tb.d2))
         return false;
-    const detail::CndPair n = call ? detail::Cnd2(t.d1, t.d2) : detail::Cnd2(-t.d1, -t.d2);
+    const detail::CndPair &n = now.n;
     const detail::CndPair nb = call ? detail::Cnd2(tb.d1, tb.d2) : detail::Cnd2(-tb.d1, -tb.d2);
-    const double n1 = n.n1;
-    const double n2 = n.n2;
+    const double S = now.fixed.S;
+    const double K = now.fixed.K;
     // Beyond the cut-offs Cnd computed no exponential for the density to share.
     const double density = n.gauss1 != 0.0 ? detail::DensityFactor() * n.gauss1 : detail::Density(t.d1);
-    const double valueNow = call ? S * n1 - now.discounted * n2 : now.discounted * n2 - S * n1;
     const double valueBefore = call ? S * nb.n1 - before.discounted * nb.n2 : before.discounted * nb.n2 - S * nb.n1;
-    out.delta = call ? n1 : -n1;
+    out.delta = call ? n.n1 : -n.n1;
     out.gamma = density / (S * sigma * t.sT);
-    out.theta = valueBefore - valueNow;
+    out.theta = valueBefore - ValueAt(call, now);
     out.vega = density * S * t.sT;
-    out.rho = call ? K * T * now.discount * n2 : -K * T * now.discount * n2;
+    out.rho = call ? K * T * now.fixed.discount * n.n2 : -K * T * now.fixed.discount * n.n2;
     return true;
 }
 
-void Greeks(bool call, double S, double K, double r, double sigma, double T,
+// `valued`, when given, holds the terms of the value at these inputs.
+void Greeks(bool call, double S, double K, double r, double sigma, double T, const Point *valued,
             double &delta, double &gamma, double &theta, double &vega, double &rho)
 {
     platform::FenceResults(S);
     if (platform::PendingFaults() == 0) {
         Results out{};
-        const bool shared = Shared(call, S, K, r, sigma, T, out);
+        Point now;
+        const bool shared = (valued != nullptr || QuietPoint(call, S, K, r, sigma, T, now)) &&
+                            Shared(call, valued != nullptr ? *valued : now, r, sigma, T, out);
         platform::FenceResults(out.delta, out.gamma, out.theta, out.vega, out.rho);
         if (shared && platform::PendingFaults() == 0) {
             delta = out.delta;
@@ -108,19 +188,19 @@ void Greeks(bool call, double S, double K, double r, double sigma, double T,
     StepByStep(call, S, K, r, sigma, T, delta, gamma, theta, vega, rho);
 }
 
-// A value with the fixed terms and the packed pair of normal distributions.
-// It declines (false) where a term would report or a Cnd would meet a NaN,
-// so that only plain arithmetic faults can remain.
-bool Quiet(bool call, double S, double K, double r, double sigma, double T, double &value)
+// The Greeks with the cash dividend taken off S, from the terms of the value
+// just computed at these inputs where there is one: then the dividend's
+// discount was computed there without a fault or a report, as it would be here.
+void GreeksDiv(bool call, double S, double K, double r, double sigma, double T, double D,
+               double &delta, double &gamma, double &theta, double &vega, double &rho)
 {
-    detail::Fixed f;
-    if (!detail::QuietTerms(S, K, r, T, f))
-        return false;
-    const detail::D1D2 t = detail::Terms(f, sigma);
-    if (std::isnan(t.d1) || std::isnan(t.d2))
-        return false;
-    value = call ? detail::CallValue(f, sigma) : detail::PutValue(f, sigma);
-    return true;
+    ClearStaleFaults();
+    platform::FenceInputs(S, K, r, sigma, T, D);
+    const LastValue &last = tLastValue;
+    if (last.Holds(call, S, K, r, sigma, T, D))
+        Greeks(call, last.adjusted(), K, r, sigma, T, &last.point, delta, gamma, theta, vega, rho);
+    else
+        Greeks(call, detail::Adjusted(S, r, T, D), K, r, sigma, T, nullptr, delta, gamma, theta, vega, rho);
 }
 
 // The value of the step-by-step formulas, through the quiet path where that
@@ -133,13 +213,17 @@ double Value(bool call, double S, double K, double r, double sigma, double T, do
     // The dividend's discount reports only where its exponent overflows;
     // there the step-by-step path alone computes it, reporting once.
     const double exponent = (-r) * T * 0.5;
-    if (std::isless(exponent, platform::detail::kExpOverflow)) {
+    if (std::isless(exponent, platform::detail::kExpOverflow)) [[likely]] {
+        LastValue &last = tLastValue;
+        last.Start(S, K, r, sigma, T, D);
         const double adjusted = detail::Adjusted(S, r, T, D);
-        double value = 0;
-        const bool quiet = Quiet(call, adjusted, K, r, sigma, T, value);
+        const bool quiet = QuietPoint(call, adjusted, K, r, sigma, T, last.point);
+        const double value = quiet ? ValueAt(call, last.point) : 0.0;
         platform::FenceResults(value);
-        if (quiet && platform::PendingFaults() == 0)
+        if (quiet && platform::PendingFaults() == 0) [[likely]] {
+            last.Keep(call, adjusted);
             return value;
+        }
         ClearStaleFaults();
     }
     const double adjusted = detail::Adjusted(S, r, T, D);
@@ -211,7 +295,7 @@ void CallGreeks(double S, double K, double r, double sigma, double T,
 {
     ClearStaleFaults();
     platform::FenceInputs(S, K, r, sigma, T);
-    Greeks(true, S, K, r, sigma, T, delta, gamma, theta, vega, rho);
+    Greeks(true, S, K, r, sigma, T, nullptr, delta, gamma, theta, vega, rho);
 }
 
 void PutGreeks(double S, double K, double r, double sigma, double T,
@@ -219,23 +303,19 @@ void PutGreeks(double S, double K, double r, double sigma, double T,
 {
     ClearStaleFaults();
     platform::FenceInputs(S, K, r, sigma, T);
-    Greeks(false, S, K, r, sigma, T, delta, gamma, theta, vega, rho);
+    Greeks(false, S, K, r, sigma, T, nullptr, delta, gamma, theta, vega, rho);
 }
 
 void CallGreeksDiv(double S, double K, double r, double sigma, double T, double D,
                    double &delta, double &gamma, double &theta, double &vega, double &rho)
 {
-    ClearStaleFaults();
-    platform::FenceInputs(S, K, r, sigma, T, D);
-    Greeks(true, detail::Adjusted(S, r, T, D), K, r, sigma, T, delta, gamma, theta, vega, rho);
+    GreeksDiv(true, S, K, r, sigma, T, D, delta, gamma, theta, vega, rho);
 }
 
 void PutGreeksDiv(double S, double K, double r, double sigma, double T, double D,
                   double &delta, double &gamma, double &theta, double &vega, double &rho)
 {
-    ClearStaleFaults();
-    platform::FenceInputs(S, K, r, sigma, T, D);
-    Greeks(false, detail::Adjusted(S, r, T, D), K, r, sigma, T, delta, gamma, theta, vega, rho);
+    GreeksDiv(false, S, K, r, sigma, T, D, delta, gamma, theta, vega, rho);
 }
 
 double MaxOf(double a, double b)

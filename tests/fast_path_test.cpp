@@ -261,18 +261,27 @@ void ExpectValuesAndGreeksAgree(const std::vector<Inputs> &table)
             ASSERT_EQ(engine, plain) << (call ? "call " : "put ") << Describe(in) << "\n engine: " << Describe(engine)
                                      << "\n  plain: " << Describe(plain);
 
-            double g[5] = {0, 0, 0, 0, 0};
             double o[5] = {0, 0, 0, 0, 0};
             const auto greeks = call ? pricing::CallGreeksDiv : pricing::PutGreeksDiv;
-            const auto engineG = Observe([&](std::vector<double> &w) {
-                try {
-                    greeks(in.S, in.K, in.r, in.sigma, in.T, in.D, g[0], g[1], g[2], g[3], g[4]);
-                } catch (...) {
+            const auto engineGreeks = [&] {
+                double g[5] = {0, 0, 0, 0, 0};
+                return Observe([&](std::vector<double> &w) {
+                    try {
+                        greeks(in.S, in.K, in.r, in.sigma, in.T, in.D, g[0], g[1], g[2], g[3], g[4]);
+                    } catch (...) {
+                        w.assign(g, g + 5);
+                        throw;
+                    }
                     w.assign(g, g + 5);
-                    throw;
-                }
-                w.assign(g, g + 5);
+                });
+            };
+            // Right after the value of the same inputs, as the calculator asks
+            // for them, and after the other kind's value, which they cannot share.
+            const auto engineG = engineGreeks();
+            Observe([&](std::vector<double> &) {
+                (call ? pricing::PutPriceDiv : pricing::CallPriceDiv)(in.S, in.K, in.r, in.sigma, in.T, in.D);
             });
+            const auto engineAlone = engineGreeks();
             const auto plainG = Observe([&](std::vector<double> &w) {
                 try {
                     oracle::Greeks(call, oracle::Adjusted(in.S, in.r, in.T, in.D), in.K, in.r, in.sigma, in.T, o);
@@ -284,6 +293,9 @@ void ExpectValuesAndGreeksAgree(const std::vector<Inputs> &table)
             });
             ASSERT_EQ(engineG, plainG) << (call ? "call Greeks " : "put Greeks ") << Describe(in)
                                        << "\n engine: " << Describe(engineG) << "\n  plain: " << Describe(plainG);
+            ASSERT_EQ(engineAlone, plainG) << (call ? "call Greeks alone " : "put Greeks alone ") << Describe(in)
+                                           << "\n engine: " << Describe(engineAlone)
+                                           << "\n  plain: " << Describe(plainG);
         }
     }
 }
