@@ -25,6 +25,12 @@ constexpr int kBisectionSteps = 100;
 // 1e-7 in all, taken as 1.2e-7.
 constexpr double kCndError = 1.2e-7;
 
+// Where the polynomial normal distribution jumps as x grows: down at 0, from
+// 0.3989423 P(1) to 1 - 0.3989423 P(1), and up at the cut-offs +-6, by
+// 0.3989423 e^-18 P(1 / (1 + 6 x 0.2316419)). Rounded up.
+constexpr double kJumpAtZero = 4.81e-8;
+constexpr double kJumpAtCutOff = 9.91e-10;
+
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // One bisection step on the bounds; true when mid is the answer.
@@ -254,17 +260,50 @@ Probe ProbeAt(const detail::Fixed &f, bool call, double sigma)
     return {value, f.S * f.sT * detail::DensityFactor() * n.gauss1, t.d1 * t.d2 / sigma};
 }
 
+// How far beyond the price a computed value must lie for every computed
+// value on its side (at smaller volatilities below the price, at larger ones
+// above it) to lie at least the tolerance beyond the price too.
+//
+// Everywhere: the true Black-Scholes value grows with sigma and the computed
+// one is within kCndError (S + X) of it, so twice that will do.
+//
+// Mostly far less. Call V the value the same formulas give in exact
+// arithmetic from the same fixed terms S, X, N = ln(S/K) + r T and sT, with
+// the polynomial N~(x), whose slope is c e^(-x^2/2) Q(|x|) with c = 0.3989423.
+// With u = sigma sT, d1' = -d2 / sigma, d2' = -d1 / sigma and
+// X e^(-d2^2/2) = k S e^(-d1^2/2), k = X e^N / S, so that
+//   dV/dsigma = (c S e^(-d1^2/2) / sigma) (k Q(d2) u + d2 (k Q(d2) - Q(d1))).
+// On [0, 6] Q lies within [0.99998, 1.0032] and changes by at most 0.0024
+// per unit of x, so with both d within the cut-offs the bracket is positive
+// once u exceeds 6.1 |k - 1|; with one beyond them its N~ is constant and the
+// other term grows. The fixed terms below keep |k - 1| under 1e-12 and u at
+// least 1e-10 from the floor up: V only grows, but for its jumps. As sigma
+// grows d1 crosses 0 only upwards and d2 only downwards, d1 falls through 6
+// at most once and d2 rises through -6 at most once, so V falls by at most
+// kJumpAtZero max(S, X) + kJumpAtCutOff (S + X) in all. A computed value lies
+// within kJumpAtZero + kJumpAtCutOff times S or X of V (its rounded d may lie
+// across a jump from the exact one, only one d near 0 and one near +-6) and
+// within 1e-12 (S + X) for the rest of its rounding. The put is the call less
+// S - X, with the same jumps.
+double CheckMargin(const detail::Fixed &f)
+{
+    const double scale = f.S + f.discounted;
+    const bool tight = f.sT >= 1e-6 && std::fabs(f.lnSK) <= 700 && std::fabs(f.numerator) <= 1400 &&
+                       f.discount >= 1e-290 && f.discounted >= 1e-290;
+    if (!tight)
+        return kTolerance + 2 * kCndError * scale;
+    return kTolerance + (3 * kJumpAtZero + 2 * kJumpAtCutOff) * std::fmax(f.S, f.discounted) +
+           (kJumpAtCutOff + 2e-12) * scale;
+}
+
 // Finds where the bisection's steps are known in advance, by a safeguarded
-// Halley search for the root and one value either side of it. The true
-// Black-Scholes value grows with sigma and the computed one is within
-// `stray` of it, so a computed value a margin of 2 x stray beyond the price
-// bounds every computed value on its side. The search's own arithmetic may
-// raise flags that the bisection would not: they are put back afterwards.
+// Halley search for the root and one value either side of it, a margin
+// beyond the price. The search's own arithmetic may raise flags that the
+// bisection would not: they are put back afterwards.
 void Locate(const detail::Fixed &f, bool call, double price, KnownSides &known)
 {
     const unsigned faults = platform::PendingFaults();
-    const double stray = kCndError * (f.S + f.discounted);
-    const double margin = kTolerance + 2 * stray;
+    const double margin = CheckMargin(f);
 
     double a = kVolFloor;
     double b = kUpperLimit;
