@@ -176,7 +176,7 @@ struct KnownSides {
 
 // Midpoints valued ahead of the bisection, along the way it is expected to go.
 struct Ahead {
-    static constexpr int kMax = 4;
+    static constexpr int kMax = 3;
     double mid[kMax];
     double value[kMax];
     int count = 0;
