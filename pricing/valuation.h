@@ -73,8 +73,10 @@ inline CndPair Cnd2(double x1, double x2)
         _mm_div_pd(one, _mm_add_pd(one, _mm_mul_pd(_mm_set1_pd(0.2316419), _mm_andnot_pd(sign, xs))));
     const __m128d exponent = _mm_mul_pd(_mm_xor_pd(xs, sign), _mm_mul_pd(_mm_set1_pd(0.5), xs));
     const int skip = _mm_movemask_pd(beyond);
-    const double g1 = skip & 1 ? 0.0 : platform::Exp(_mm_cvtsd_f64(exponent));
-    const double g2 = skip & 2 ? 0.0 : platform::Exp(_mm_cvtsd_f64(_mm_unpackhi_pd(exponent, exponent)));
+    // Within the cut-offs the exponent lies in [-18, 0], where glibc's exp is
+    // all the checked one would call.
+    const double g1 = skip & 1 ? 0.0 : std::exp(_mm_cvtsd_f64(exponent));
+    const double g2 = skip & 2 ? 0.0 : std::exp(_mm_cvtsd_f64(_mm_unpackhi_pd(exponent, exponent)));
     const __m128d z = _mm_mul_pd(_mm_set1_pd(0.3989423), _mm_set_pd(g2, g1));
     __m128d p = _mm_mul_pd(t, _mm_set1_pd(1.330274429));
     for (const double b : {-1.821255978, 1.781477937, -0.356563782, 0.31938153})
