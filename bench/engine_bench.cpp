@@ -30,8 +30,11 @@ void BM_CallPriceDiv(benchmark::State &state)
 }
 BENCHMARK(BM_CallPriceDiv);
 
+// The Greeks alone: the last value computed was of other inputs, so none of
+// its terms can be shared.
 void BM_CallGreeksDiv(benchmark::State &state)
 {
+    benchmark::DoNotOptimize(CallPriceDiv(101.0, 100.0, 0.03, 0.25, 30.0 / 360, 1.0));
     double delta, gamma, theta, vega, rho;
     for (auto _ : state) {
         CallGreeksDiv(100.0, 100.0, 0.03, 0.25, 30.0 / 360, 1.0, delta, gamma, theta, vega, rho);
@@ -40,6 +43,21 @@ void BM_CallGreeksDiv(benchmark::State &state)
     }
 }
 BENCHMARK(BM_CallGreeksDiv);
+
+// The value and then the Greeks of the same inputs, as the calculator asks for them.
+void BM_CallPriceThenGreeksDiv(benchmark::State &state)
+{
+    double S = 100.0;
+    double delta, gamma, theta, vega, rho;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(CallPriceDiv(S, 100.0, 0.03, 0.25, 30.0 / 360, 1.0));
+        CallGreeksDiv(S, 100.0, 0.03, 0.25, 30.0 / 360, 1.0, delta, gamma, theta, vega, rho);
+        benchmark::DoNotOptimize(delta);
+        benchmark::DoNotOptimize(rho);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CallPriceThenGreeksDiv);
 
 // Prices: at the money, deep in the money, and above S (the bracket gives up).
 void BM_CallImpliedVolDiv(benchmark::State &state)

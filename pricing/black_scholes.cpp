@@ -60,18 +60,22 @@ struct Point {
     detail::CndPair n;
 };
 
+[[gnu::always_inline]] inline detail::CndPair CndPairOf(bool call, const detail::D1D2 &t)
+{
+    return call ? detail::Cnd2(t.d1, t.d2) : detail::Cnd2(-t.d1, -t.d2);
+}
+
 // The terms of the step-by-step value with the packed pair of normal
 // distributions. It declines (false) where a term would report or a Cnd would
-// meet a NaN, so that only plain arithmetic faults can remain. Inlined into
-// both callers: called, it would keep the value's terms on the stack.
-[[gnu::always_inline]] inline bool QuietPoint(bool call, double S, double K, double r, double sigma, double T, Point &p)
+// meet a NaN, so that only plain arithmetic faults can remain.
+bool QuietPoint(bool call, double S, double K, double r, double sigma, double T, Point &p)
 {
     if (!detail::QuietTerms(S, K, r, T, p.fixed))
         return false;
     p.terms = detail::Terms(p.fixed, sigma);
     if (std::isnan(p.terms.d1) || std::isnan(p.terms.d2))
         return false;
-    p.n = call ? detail::Cnd2(p.terms.d1, p.terms.d2) : detail::Cnd2(-p.terms.d1, -p.terms.d2);
+    p.n = CndPairOf(call, p.terms);
     return true;
 }
 
@@ -135,21 +139,13 @@ struct Results {
     double rho;
 };
 
-// The same numbers with the terms shared by the Greeks and the two values of
-// theta computed once, from the terms of the value now. It declines (false)
-// wherever a term of the value before would report or a Cnd would meet a
-// NaN, so that only plain arithmetic faults can remain.
-bool Shared(bool call, const Point &now, double r, double sigma, double T, Results &out)
+// The Greeks from the terms of the value now and of the value one theta step
+// before, as the step-by-step path forms them.
+[[gnu::always_inline]] inline void GreeksFrom(bool call, const Point &now, const detail::Fixed &before,
+                                              const detail::CndPair &nb, double sigma, double T, Results &out)
 {
-    detail::Fixed before;
-    if (!detail::QuietTermsAt(now.fixed, r, T - kThetaStep, before))
-        return false;
     const detail::D1D2 &t = now.terms;
-    const detail::D1D2 tb = detail::Terms(before, sigma);
-    if (std::isnan(tb.d1) || std::isnan(tb.d2))
-        return false;
     const detail::CndPair &n = now.n;
-    const detail::CndPair nb = call ? detail::Cnd2(tb.d1, tb.d2) : detail::Cnd2(-tb.d1, -tb.d2);
     const double S = now.fixed.S;
     const double K = now.fixed.K;
     // Beyond the cut-offs Cnd computed no exponential for the density to share.
@@ -160,6 +156,36 @@ bool Shared(bool call, const Point &now, double r, double sigma, double T, Resul
     out.theta = valueBefore - ValueAt(call, now);
     out.vega = density * S * t.sT;
     out.rho = call ? K * T * now.fixed.discount * n.n2 : -K * T * now.fixed.discount * n.n2;
+}
+
+// The same numbers with the terms shared by the Greeks and the two values of
+// theta computed once. It declines (false) wherever a term would report or a
+// Cnd would meet a NaN, so that only plain arithmetic faults can remain.
+bool Shared(bool call, double S, double K, double r, double sigma, double T, Results &out)
+{
+    Point now;
+    detail::Fixed before;
+    if (!detail::QuietTerms(S, K, r, T, now.fixed) || !detail::QuietTermsAt(now.fixed, r, T - kThetaStep, before))
+        return false;
+    now.terms = detail::Terms(now.fixed, sigma);
+    const detail::D1D2 tb = detail::Terms(before, sigma);
+    if (std::isnan(now.terms.d1) || std::isnan(now.terms.d2) || std::isnan(tb.d1) || std::isnan(tb.d2))
+        return false;
+    now.n = CndPairOf(call, now.terms);
+    GreeksFrom(call, now, before, CndPairOf(call, tb), sigma, T, out);
+    return true;
+}
+
+// The same from the terms of the value now, computed before.
+bool SharedWithValue(bool call, const Point &now, double r, double sigma, double T, Results &out)
+{
+    detail::Fixed before;
+    if (!detail::QuietTermsAt(now.fixed, r, T - kThetaStep, before))
+        return false;
+    const detail::D1D2 tb = detail::Terms(before, sigma);
+    if (std::isnan(tb.d1) || std::isnan(tb.d2))
+        return false;
+    GreeksFrom(call, now, before, CndPairOf(call, tb), sigma, T, out);
     return true;
 }
 
@@ -170,9 +196,8 @@ void Greeks(bool call, double S, double K, double r, double sigma, double T, con
     platform::FenceResults(S);
     if (platform::PendingFaults() == 0) {
         Results out{};
-        Point now;
-        const bool shared = (valued != nullptr || QuietPoint(call, S, K, r, sigma, T, now)) &&
-                            Shared(call, valued != nullptr ? *valued : now, r, sigma, T, out);
+        const bool shared = valued != nullptr ? SharedWithValue(call, *valued, r, sigma, T, out)
+                                              : Shared(call, S, K, r, sigma, T, out);
         platform::FenceResults(out.delta, out.gamma, out.theta, out.vega, out.rho);
         if (shared && platform::PendingFaults() == 0) {
             delta = out.delta;
