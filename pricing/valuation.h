@@ -72,18 +72,21 @@ inline CndPair Cnd2(double x1, double x2)
     const __m128d t =
         _mm_div_pd(one, _mm_add_pd(one, _mm_mul_pd(_mm_set1_pd(0.2316419), _mm_andnot_pd(sign, xs))));
     const __m128d exponent = _mm_mul_pd(_mm_xor_pd(xs, sign), _mm_mul_pd(_mm_set1_pd(0.5), xs));
+    // Everything but the exponentials first: the polynomial then runs while
+    // they are computed, and fewer numbers wait across the calls.
+    __m128d p = _mm_mul_pd(t, _mm_set1_pd(1.330274429));
+    for (const double b : {-1.821255978, 1.781477937, -0.356563782, 0.31938153})
+        p = _mm_mul_pd(t, _mm_add_pd(_mm_set1_pd(b), p));
+    const __m128d nonNegative = _mm_cmple_pd(_mm_setzero_pd(), xs);
+    const __m128d cut = _mm_and_pd(_mm_cmplt_pd(_mm_setzero_pd(), x), one);
     const int skip = _mm_movemask_pd(beyond);
     // Within the cut-offs the exponent lies in [-18, 0], where glibc's exp is
     // all the checked one would call.
     const double g1 = skip & 1 ? 0.0 : std::exp(_mm_cvtsd_f64(exponent));
     const double g2 = skip & 2 ? 0.0 : std::exp(_mm_cvtsd_f64(_mm_unpackhi_pd(exponent, exponent)));
     const __m128d z = _mm_mul_pd(_mm_set1_pd(0.3989423), _mm_set_pd(g2, g1));
-    __m128d p = _mm_mul_pd(t, _mm_set1_pd(1.330274429));
-    for (const double b : {-1.821255978, 1.781477937, -0.356563782, 0.31938153})
-        p = _mm_mul_pd(t, _mm_add_pd(_mm_set1_pd(b), p));
     const __m128d e = _mm_sub_pd(one, _mm_mul_pd(z, p));
-    const __m128d n = Blend(_mm_cmple_pd(_mm_setzero_pd(), xs), e, _mm_sub_pd(one, e));
-    const __m128d cut = _mm_and_pd(_mm_cmplt_pd(_mm_setzero_pd(), x), one);
+    const __m128d n = Blend(nonNegative, e, _mm_sub_pd(one, e));
     const __m128d result = Blend(beyond, cut, n);
     return {_mm_cvtsd_f64(result), _mm_cvtsd_f64(_mm_unpackhi_pd(result, result)), g1};
 }
