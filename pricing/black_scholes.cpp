@@ -62,7 +62,7 @@ struct Point {
 
 // N at d1 and d2 for a call, at -d1 and -d2 for a put. Always inlined, as
 // are the Greeks below: called, they would keep the terms they share on the
-// stack, and the Greeks took a tenth longer.
+// stack, and the Greeks alone ran measurably slower.
 [[gnu::always_inline]] inline detail::CndPair CndPairOf(bool call, const detail::D1D2 &t)
 {
     return call ? detail::Cnd2(t.d1, t.d2) : detail::Cnd2(-t.d1, -t.d2);
