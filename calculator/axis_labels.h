@@ -39,10 +39,6 @@ public:
     void SetBottomRange(double min, double max);
     void SetLeftRange(double min, double max);
 
-    // The distance between neighbouring labels, in axis units.
-    double BottomStep() const { return bottom_.step; }
-    double LeftStep() const { return left_.step; }
-
 private:
     struct Axis {
         Axis(QValueAxis &axis, int separation) : axis(axis), separation(separation / 100.0) {}

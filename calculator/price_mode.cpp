@@ -22,8 +22,10 @@ using calculator::WriteText;
 
 void TMainForm::CalculatePrice()
 {
-    // The volatility is an input from here on: the solved figure's tooltip goes.
-    EditVol->setToolTip({});
+    // The volatility is an input from here on: the solved figure's tooltip
+    // goes (tested first, as setting it notifies even when nothing changes).
+    if (!EditVol->toolTip().isEmpty())
+        EditVol->setToolTip({});
     if (!PositiveWhole(EditLife) || !PositiveReal(EditSecurityPrice) || !PositiveReal(EditStrike) ||
         !PositiveReal(EditVol))
         return;

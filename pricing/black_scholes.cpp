@@ -60,14 +60,6 @@ struct Point {
     detail::CndPair n;
 };
 
-// N at d1 and d2 for a call, at -d1 and -d2 for a put. Always inlined, as
-// are the Greeks below: called, they would keep the terms they share on the
-// stack, and the Greeks alone ran measurably slower.
-[[gnu::always_inline]] inline detail::CndPair CndPairOf(bool call, const detail::D1D2 &t)
-{
-    return call ? detail::Cnd2(t.d1, t.d2) : detail::Cnd2(-t.d1, -t.d2);
-}
-
 // The terms of the step-by-step value with the packed pair of normal
 // distributions. It declines (false) where a term would report or a Cnd would
 // meet a NaN, so that only plain arithmetic faults can remain.
@@ -78,13 +70,8 @@ bool QuietPoint(bool call, double S, double K, double r, double sigma, double T,
     p.terms = detail::Terms(p.fixed, sigma);
     if (std::isnan(p.terms.d1) || std::isnan(p.terms.d2))
         return false;
-    p.n = CndPairOf(call, p.terms);
+    p.n = detail::CndPairOf(call, p.terms);
     return true;
-}
-
-double ValueAt(bool call, const Point &p)
-{
-    return call ? p.fixed.S * p.n.n1 - p.fixed.discounted * p.n.n2 : p.fixed.discounted * p.n.n2 - p.fixed.S * p.n.n1;
 }
 
 // The last value this thread computed on the quiet path without a fault,
@@ -153,17 +140,18 @@ struct Results {
     const double K = now.fixed.K;
     // Beyond the cut-offs Cnd computed no exponential for the density to share.
     const double density = n.gauss1 != 0.0 ? detail::DensityFactor() * n.gauss1 : detail::Density(t.d1);
-    const double valueBefore = call ? S * nb.n1 - before.discounted * nb.n2 : before.discounted * nb.n2 - S * nb.n1;
     out.delta = call ? n.n1 : -n.n1;
     out.gamma = density / (S * sigma * t.sT);
-    out.theta = valueBefore - ValueAt(call, now);
+    out.theta = detail::ValueOf(call, before, nb) - detail::ValueOf(call, now.fixed, n);
     out.vega = density * S * t.sT;
     out.rho = call ? K * T * now.fixed.discount * n.n2 : -K * T * now.fixed.discount * n.n2;
 }
 
 // The same numbers with the terms shared by the Greeks and the two values of
 // theta computed once. It declines (false) wherever a term would report or a
-// Cnd would meet a NaN, so that only plain arithmetic faults can remain.
+// Cnd would meet a NaN, so that only plain arithmetic faults can remain. The
+// terms of both lives come before either pair, rather than through
+// QuietPoint's order: measurably faster.
 bool Shared(bool call, double S, double K, double r, double sigma, double T, Results &out)
 {
     Point now;
@@ -174,8 +162,8 @@ bool Shared(bool call, double S, double K, double r, double sigma, double T, Res
     const detail::D1D2 tb = detail::Terms(before, sigma);
     if (std::isnan(now.terms.d1) || std::isnan(now.terms.d2) || std::isnan(tb.d1) || std::isnan(tb.d2))
         return false;
-    now.n = CndPairOf(call, now.terms);
-    GreeksFrom(call, now, before, CndPairOf(call, tb), sigma, T, out);
+    now.n = detail::CndPairOf(call, now.terms);
+    GreeksFrom(call, now, before, detail::CndPairOf(call, tb), sigma, T, out);
     return true;
 }
 
@@ -188,7 +176,7 @@ bool SharedWithValue(bool call, const Point &now, double r, double sigma, double
     const detail::D1D2 tb = detail::Terms(before, sigma);
     if (std::isnan(tb.d1) || std::isnan(tb.d2))
         return false;
-    GreeksFrom(call, now, before, CndPairOf(call, tb), sigma, T, out);
+    GreeksFrom(call, now, before, detail::CndPairOf(call, tb), sigma, T, out);
     return true;
 }
 
@@ -246,7 +234,7 @@ double Value(bool call, double S, double K, double r, double sigma, double T, do
         last.Start(S, K, r, sigma, T, D);
         const double adjusted = detail::Adjusted(S, r, T, D);
         const bool quiet = QuietPoint(call, adjusted, K, r, sigma, T, last.point);
-        const double value = quiet ? ValueAt(call, last.point) : 0.0;
+        const double value = quiet ? detail::ValueOf(call, last.point.fixed, last.point.n) : 0.0;
         platform::FenceResults(value);
         if (quiet && platform::PendingFaults() == 0) [[likely]] {
             last.Keep(call, adjusted);

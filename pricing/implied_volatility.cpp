@@ -255,9 +255,8 @@ Probe ProbeAt(const detail::Fixed &f, bool call, double sigma)
 {
     const detail::D1D2 t = detail::Terms(f, sigma);
     // The formulas of CallValue and PutValue, keeping d1's Gaussian factor.
-    const detail::CndPair n = call ? detail::Cnd2(t.d1, t.d2) : detail::Cnd2(-t.d1, -t.d2);
-    const double value = call ? f.S * n.n1 - f.discounted * n.n2 : f.discounted * n.n2 - f.S * n.n1;
-    return {value, f.S * f.sT * detail::DensityFactor() * n.gauss1, t.d1 * t.d2 / sigma};
+    const detail::CndPair n = detail::CndPairOf(call, t);
+    return {detail::ValueOf(call, f, n), f.S * f.sT * detail::DensityFactor() * n.gauss1, t.d1 * t.d2 / sigma};
 }
 
 // How far beyond the price a computed value must lie for every computed

@@ -209,18 +209,28 @@ inline D1D2 Terms(const Fixed &f, double sigma)
     return {f.sT, d1, d1 - sigma * f.sT};
 }
 
+// N at d1 and d2 for a call, at -d1 and -d2 for a put: the pair a value is
+// formed from. Always inlined: called, the numbers its callers share with
+// it would wait on the stack, and the Greeks ran measurably slower.
+[[gnu::always_inline]] inline CndPair CndPairOf(bool call, const D1D2 &t)
+{
+    return call ? Cnd2(t.d1, t.d2) : Cnd2(-t.d1, -t.d2);
+}
+
+// A value from its fixed terms and the pair of CndPairOf.
+inline double ValueOf(bool call, const Fixed &f, const CndPair &n)
+{
+    return call ? f.S * n.n1 - f.discounted * n.n2 : f.discounted * n.n2 - f.S * n.n1;
+}
+
 inline double CallValue(const Fixed &f, double sigma)
 {
-    const D1D2 t = Terms(f, sigma);
-    const CndPair n = Cnd2(t.d1, t.d2);
-    return f.S * n.n1 - f.discounted * n.n2;
+    return ValueOf(true, f, CndPairOf(true, Terms(f, sigma)));
 }
 
 inline double PutValue(const Fixed &f, double sigma)
 {
-    const D1D2 t = Terms(f, sigma);
-    const CndPair n = Cnd2(-t.d1, -t.d2);
-    return f.discounted * n.n2 - f.S * n.n1;
+    return ValueOf(false, f, CndPairOf(false, Terms(f, sigma)));
 }
 
 } // namespace pricing::detail
