@@ -40,14 +40,15 @@ QString DescribePayoff(const QList<QPointF> &points)
     QStringList phrases;
     for (qsizetype first = 0; first < line.size();) {
         qsizetype last = first;
-        while (last + 1 < line.size() && line[last + 1].y() == line[first].y())
-            ++last;
+        // Merged by what is spoken: amounts that round alike read as one stretch.
         const QString amount = Amount(line[first].y());
+        while (last + 1 < line.size() && Amount(line[last + 1].y()) == amount)
+            ++last;
         const QString from = Price(line[first].x());
         const QString to = Price(line[last].x());
         const bool starts_line = first == 0;
         const bool ends_line = last == line.size() - 1;
-        if (first == last)
+        if (from == to)
             phrases.append(amount + QStringLiteral(" at ") + from);
         else if (starts_line && !ends_line)
             phrases.append(amount + QStringLiteral(" up to ") + to);
