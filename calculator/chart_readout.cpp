@@ -8,6 +8,7 @@
 #include "calculator/main_form.h"
 #include "platform/exceptions.h"
 #include "platform/fp_faults.h"
+#include "platform/handler_guard.h"
 #include "platform/line_series.h"
 
 #include <QChart>
@@ -15,6 +16,7 @@
 #include <QHelpEvent>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 
 using calculator::NumberText;
@@ -24,20 +26,38 @@ using calculator::TPayoffLeg;
 
 namespace {
 
-// The price a pointer can name: the price width of one pixel rounded up to 1,
-// 2 or 5 times a power of ten. No digit finer than a pixel shows, and every
-// multiple of the step is what the pixel nearest to it reads.
+// The decimals of the price a pointer can name: the price width of one pixel
+// rounded up to 1, 2 or 5 times a power of ten. No digit finer than a pixel
+// shows, and every multiple of the step is what the pixel nearest to it reads.
+struct PriceStep {
+    int power;  // of ten
+    int units;  // 1, 2 or 5 of them
+
+    explicit PriceStep(double pixel)
+    {
+        power = static_cast<int>(std::floor(std::log10(pixel)));
+        const double steps = pixel / std::pow(10.0, power);
+        units = steps <= 1 ? 1 : steps <= 2 ? 2 : steps <= 5 ? 5 : 10;
+        if (units == 10) {
+            units = 1;
+            ++power;
+        }
+    }
+
+    int Decimals() const { return -power; }
+};
+
 double PointedPrice(double x, double pixel)
 {
-    const int power = static_cast<int>(std::floor(std::log10(pixel)));
-    const double steps = pixel / std::pow(10.0, power);
-    if (steps <= 1)
-        return RoundToDigit(x, power);
-    if (steps <= 2)
-        return 2 * RoundToDigit(x / 2, power);
-    if (steps <= 5)
-        return RoundToDigit(2 * x, power + 1) / 2;
-    return RoundToDigit(x, power + 1);
+    const PriceStep step(pixel);
+    switch (step.units) {
+    case 1:
+        return RoundToDigit(x, step.power);
+    case 2:
+        return 2 * RoundToDigit(x / 2, step.power);
+    default:
+        return RoundToDigit(2 * x, step.power + 1) / 2;
+    }
 }
 
 // The line through the points (ascending x) at x, its end segments continued
@@ -69,6 +89,9 @@ public:
     explicit ReadoutFilter(TMainForm &form) : QObject(form.Chart3->viewport()), form_(form)
     {
         form.Chart3->viewport()->installEventFilter(this);
+        // Queued: the axes take their new ranges after the line, within the same redraw.
+        connect(form.LineSeries2, &QXYSeries::pointsReplaced, this, platform::Guarded([this] { Refresh(); }),
+                Qt::QueuedConnection);
     }
 
     bool eventFilter(QObject *, QEvent *event) override
@@ -76,18 +99,34 @@ public:
         if (event->type() != QEvent::ToolTip)
             return false;
         const auto *help = static_cast<QHelpEvent *>(event);
-        const QString text = calculator::ChartReadout(form_, help->pos());
-        if (text.isEmpty()) {
-            QToolTip::hideText();
+        at_ = help->pos();
+        if (!Show())
             event->ignore();
-        } else {
-            QToolTip::showText(help->globalPos(), text, form_.Chart3->viewport());
-        }
         return true;
     }
 
 private:
+    // True when a read-out shows.
+    bool Show()
+    {
+        shown_ = calculator::ChartReadout(form_, at_);
+        if (shown_.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(form_.Chart3->viewport()->mapToGlobal(at_), shown_, form_.Chart3->viewport());
+        return !shown_.isEmpty();
+    }
+
+    // A read-out still showing would tell the profit or loss of a line no longer drawn.
+    void Refresh()
+    {
+        if (!shown_.isEmpty() && QToolTip::isVisible() && QToolTip::text() == shown_)
+            Show();
+    }
+
     TMainForm &form_;
+    QPoint at_;
+    QString shown_;
 };
 
 } // namespace
@@ -121,13 +160,21 @@ QString ChartReadout(const TMainForm &form, const QPoint &viewportPos)
             const QString outcome =
                 pl < 0 ? QStringLiteral("\nLoss ") + NumberText(-pl) : QStringLiteral("\nProfit ") + NumberText(pl);
             text = QStringLiteral("Security price ") + NumberText(price) + outcome + QStringLiteral("\nBreak-even ") +
-                   NumberText(RoundedForDisplay(break_even, 2));
+                   BreakEvenText(break_even, pixel);
         } catch (const platform::Exception &) {
             text.clear();
         }
     }
     platform::RestoreFaults(faults);
     return text;
+}
+
+QString BreakEvenText(double break_even, double pixel)
+{
+    int decimals = PriceStep(pixel).Decimals();
+    if (break_even != 0)
+        decimals = std::max(decimals, 3 - static_cast<int>(std::floor(std::log10(std::abs(break_even)))));
+    return NumberText(RoundedForDisplay(break_even, decimals));
 }
 
 void AddChartReadout(TMainForm &form)

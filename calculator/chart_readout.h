@@ -16,7 +16,13 @@ namespace calculator {
 // area and before the first profit/loss line is drawn.
 QString ChartReadout(const TMainForm &form, const QPoint &viewportPos);
 
-// Shows the read-out as the chart's tooltip while the pointer rests on the plot.
+// A break-even as the read-out writes it, a price: to the decimals of the
+// price the pointer names (`pixel` is the price width of one pixel) or to four
+// significant digits, whichever is finer.
+QString BreakEvenText(double break_even, double pixel);
+
+// Shows the read-out as the chart's tooltip while the pointer rests on the
+// plot, and keeps a showing one up to date when the line is redrawn.
 void AddChartReadout(TMainForm &form);
 
 } // namespace calculator

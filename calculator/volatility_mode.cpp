@@ -26,15 +26,30 @@ namespace {
 
 constexpr long double kPercentPerUnit = 100.0L;
 
+// x to exactly two decimals, trailing zeros kept, with the user's separator.
+QString TwoDecimals(double x)
+{
+    QString text = NumberText(RoundedForDisplay(x, 2));
+    // E notation, INF and NAN have no places to fill.
+    if (text.contains(u'E') || text.contains(u'N'))
+        return text;
+    const QChar separator = QChar::fromLatin1(calculator::DecimalSeparator());
+    qsizetype point = text.indexOf(separator);
+    if (point < 0) {
+        point = text.size();
+        text += separator;
+    }
+    return text.leftJustified(point + 3, u'0');
+}
+
 // The field shows the whole percentage, which price mode reads next; its
 // tooltip keeps the solved figure to two decimals until price mode runs or the
 // user edits the field. The solver's floor is a bound, not a figure.
 QString SolvedVolatilityTip(double sigma, double percent)
 {
-    const QString figure = NumberText(RoundedForDisplay(percent, 2));
     return (sigma == pricing::kVolFloor ? QStringLiteral("Implied volatility below ")
                                         : QStringLiteral("Implied volatility ")) +
-           figure + QStringLiteral(" %");
+           TwoDecimals(percent) + QStringLiteral(" %");
 }
 
 } // namespace

@@ -134,7 +134,7 @@ void TChartView::focusOutEvent(QFocusEvent *event)
 void TChartView::drawForeground(QPainter *painter, const QRectF &rect)
 {
     QChartView::drawForeground(painter, rect);
-    if (!hasFocus())
+    if (!hasFocus() || plain_ > 0)
         return;
     painter->save();
     painter->resetTransform();

@@ -49,10 +49,26 @@ class TChartView : public QChartView {
 public:
     explicit TChartView(QChart *chart, QWidget *parent = nullptr);
 
+    // While one lives the view paints without its focus frame: a picture of
+    // the chart (copied or saved) shows the chart, not where the keyboard is.
+    class WithoutFocusFrame {
+    public:
+        explicit WithoutFocusFrame(TChartView &view) : view_(view) { ++view_.plain_; }
+        ~WithoutFocusFrame() { --view_.plain_; }
+        WithoutFocusFrame(const WithoutFocusFrame &) = delete;
+        WithoutFocusFrame &operator=(const WithoutFocusFrame &) = delete;
+
+    private:
+        TChartView &view_;
+    };
+
 protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void drawForeground(QPainter *painter, const QRectF &rect) override;
+
+private:
+    int plain_ = 0;
 };
 
 } // namespace platform

@@ -3,6 +3,7 @@
 
 #include "window_fixture.h"
 
+#include "calculator/chart_readout.h"
 #include "calculator/conversions.h"
 #include "platform/line_series.h"
 #include "ui/chart_menu.h"
@@ -16,7 +17,12 @@
 #include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLineEdit>
@@ -27,7 +33,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <QTreeView>
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <utility>
@@ -178,6 +186,72 @@ TEST_F(ExtrasTest, NoReadoutBeforeTheFirstLineNorOutsideThePlot)
     EXPECT_EQ(TooltipAt(QPoint(1, 1)), QString()) << "the corner of the view is outside the plot";
 }
 
+// Security price 125 on the worked call: at 30 % the call costs 3.5758, so the
+// contract makes 100 (125 - 100 - 3.5758) and breaks even at 103.5758.
+TEST_F(ExtrasTest, AShowingReadoutFollowsTheRedrawnLine)
+{
+    EnterWorkedOption(true);
+    const QPoint at = PointerAt(125);
+    ASSERT_EQ(TooltipAt(at), "Security price 125\nProfit 2199.85\nBreak-even 103");
+
+    Retype(Form().EditVol, QStringLiteral("30"));
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(Form().EditOptPrice->text(), "3.5758");
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), "Security price 125\nProfit 2142.42\nBreak-even 103.6");
+    NoTooltipShowing();
+}
+
+// Strike 0.01, priced at 25 %: the call costs 0.0003 (0.00030015), so it breaks
+// even at 0.0103, which cents would round to the strike.
+TEST_F(ExtrasTest, BreakEvenIsWrittenAsAPrice)
+{
+    EnterInputs(QStringLiteral("0.01"), QStringLiteral("0.01"), QStringLiteral("30"));
+    Type(Form().EditVol, QStringLiteral("25"));
+    ASSERT_EQ(Form().EditOptPrice->text(), "0.0003");
+
+    const QString tooltip = TooltipAt(PointerAt(0.012));
+    EXPECT_TRUE(tooltip.endsWith("\nBreak-even 0.0103")) << tooltip.toStdString();
+    NoTooltipShowing();
+}
+
+struct BreakEvenCase {
+    double break_even, pixel;
+    const char *text;
+};
+
+std::ostream &operator<<(std::ostream &os, const BreakEvenCase &c)
+{
+    return os << "break-even " << c.break_even << ", a pixel " << c.pixel << " wide";
+}
+
+// Four significant digits, unless the pointer's price step (1, 2 or 5 times a
+// power of ten at or above the pixel's width) has more places.
+TEST(BreakEvenText, FourSignificantDigitsOrThePointersPlacesWhicheverIsFiner)
+{
+    const BreakEvenCase cases[] = {
+        {0.0103, 5e-5, "0.0103"},          // 4 digits: 0.01030; the step 0.00005 has 5 places
+        {0.0103, 0.004, "0.0103"},         // the step 0.005 has 3 places, 4 digits give 5
+        {103.0015, 0.5, "103"},            // 103.0
+        {97.2482, 0.5, "97.25"},           // 4 digits beat the step 0.5
+        {1001.1234, 0.004, "1001.123"},    // the step 0.005 beats 4 digits (1001)
+        {1001.1234, 0.006, "1001.12"},     // the pixel rounds up to the step 0.01
+        {1001.1234, 0.0015, "1001.123"},   // the step 0.002
+        {123456.7, 1000, "123500"},        // 4 digits beat the step 1000
+        {0.5, 10, "0.5"},
+        {-2.34567, 0.05, "-2.346"},        // a put bought above its strike
+        {0, 0.5, "0"},
+        {98765432.1, 2e5, "98770000"},
+        {1.23456789012345678e17, 1e-3, "1.23456789012346E17"},  // no place left to round at
+    };
+    for (const BreakEvenCase &c : cases)
+        EXPECT_EQ(calculator::BreakEvenText(c.break_even, c.pixel).toStdString(), c.text) << c;
+
+    const DecimalCommaLocale comma;
+    EXPECT_EQ(calculator::BreakEvenText(0.0103, 5e-5).toStdString(), "0,0103");
+}
+
 TEST_F(ExtrasTest, ContextMenuOffersTheThreeActionsByName)
 {
     QChartView *chart = Form().Chart3;
@@ -248,23 +322,87 @@ TEST_F(ExtrasTest, CopyResultsWritesTheDecimalCommaAsTheFieldsDo)
 
     const QStringList lines = QGuiApplication::clipboard()->text().split(u'\n');
     ASSERT_EQ(lines.size(), 15) << "fourteen lines, each ended";
+    // Black-Scholes at 2.5 %: 2.98075, delta 0.52589, gamma 0.05516, theta over 0.00277 years -0.05159, vega 0.11492.
     EXPECT_EQ(lines.mid(3, 11),
               (QStringList{"Call/Put\tCall", "Dividend\t0", "Interest Rate\t2,5", "Security price\t100", "Strike\t100",
-                           "Volatility\t25", "Option Price\t" + Form().EditOptPrice->text(),
-                           "Delta\t" + Form().EditDelta->text(), "Gamma\t" + Form().EditGamma->text(),
-                           "Theta\t" + Form().EditTheta->text(), "Vega\t" + Form().EditVega->text()}));
-    EXPECT_TRUE(Form().EditOptPrice->text().contains(u',')) << Form().EditOptPrice->text().toStdString();
+                           "Volatility\t25", "Option Price\t2,9808", "Delta\t0,5259", "Gamma\t0,0552",
+                           "Theta\t-0,0516", "Vega\t0,1149"}));
 }
 
-TEST_F(ExtrasTest, CopyChartPutsTheChartAsShownOnTheClipboard)
+// The chart as drawn once the focus has left it: no focus frame.
+QImage PlainChart(TMainForm &form)
+{
+    form.Chart3->clearFocus();
+    return form.Chart3->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TEST_F(ExtrasTest, CopyChartPutsTheChartAsDrawnWithoutTheFocusFrameOnTheClipboard)
 {
     EnterWorkedOption(true);
+    Focus(Form().Chart3);
+    ASSERT_TRUE(Form().Chart3->hasFocus());
+    const QImage focused = Form().Chart3->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QGuiApplication::clipboard()->clear();
 
     Action(QStringLiteral("Copy Chart"))->trigger();
 
-    const QImage image = QGuiApplication::clipboard()->image();
-    EXPECT_EQ(image.size(), QSize(265, 209) * Form().Chart3->devicePixelRatio());
+    const QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    const QImage plain = PlainChart(Form());
+    EXPECT_EQ(copied.size(), QSize(265, 209) * Form().Chart3->devicePixelRatio());
+    ASSERT_NE(plain, focused) << "the focus frame shows on the screen";
+    EXPECT_TRUE(copied == plain) << "the copy is not the chart as drawn without its focus frame";
+}
+
+// A name typed into the save dialog and the filter chosen there.
+struct Typed {
+    QString name;
+    ChartFormat filter;
+};
+
+std::ostream &operator<<(std::ostream &os, const Typed &t)
+{
+    return os << '"' << t.name.toStdString() << "\" with the " << (t.filter == ChartFormat::kSvg ? "SVG" : "PNG")
+              << " filter";
+}
+
+struct FileRule {
+    Typed typed;
+    std::optional<ChartFile> file;  // none: refused
+};
+
+TEST(ChartFileFor, AKnownSuffixWinsNoSuffixTakesTheFiltersAnyOtherIsRefused)
+{
+    constexpr ChartFormat png = ChartFormat::kPng;
+    constexpr ChartFormat svg = ChartFormat::kSvg;
+    const FileRule rules[] = {
+        {{"/tmp/chart.png", png}, ChartFile{"/tmp/chart.png", png}},
+        {{"/tmp/chart.png", svg}, ChartFile{"/tmp/chart.png", png}},
+        {{"/tmp/chart.svg", png}, ChartFile{"/tmp/chart.svg", svg}},
+        {{"/tmp/chart.SVG", svg}, ChartFile{"/tmp/chart.SVG", svg}},
+        {{"/tmp/chart.Png", svg}, ChartFile{"/tmp/chart.Png", png}},
+        {{"/tmp/chart", png}, ChartFile{"/tmp/chart.png", png}},
+        {{"/tmp/chart", svg}, ChartFile{"/tmp/chart.svg", svg}},
+        {{"/tmp/spread 1.5 call", svg}, ChartFile{"/tmp/spread 1.5 call.svg", svg}},
+        {{"/tmp/spread 1.5 call", png}, ChartFile{"/tmp/spread 1.5 call.png", png}},
+        {{"/tmp/K99.5", svg}, ChartFile{"/tmp/K99.5.svg", svg}},
+        {{"/tmp/call-K99.5-30d", png}, ChartFile{"/tmp/call-K99.5-30d.png", png}},
+        {{"/tmp/my.charts/call", svg}, ChartFile{"/tmp/my.charts/call.svg", svg}},
+        {{"/tmp/chart.", svg}, ChartFile{"/tmp/chart.svg", svg}},
+        {{"/tmp/chart.svg.png", svg}, ChartFile{"/tmp/chart.svg.png", png}},
+        {{"/tmp/chart.jpg", png}, std::nullopt},
+        {{"/tmp/chart.jpg", svg}, std::nullopt},
+        {{"/tmp/chart.png.txt", png}, std::nullopt},
+        {{"/tmp/chart.svgz", svg}, std::nullopt},
+        {{"/tmp/chart.mp4", png}, std::nullopt},
+    };
+    for (const FileRule &rule : rules) {
+        const std::optional<ChartFile> file = ChartFileFor(rule.typed.name, rule.typed.filter);
+        EXPECT_EQ(file.has_value(), rule.file.has_value()) << rule.typed;
+        if (file && rule.file) {
+            EXPECT_EQ(file->path, rule.file->path) << rule.typed;
+            EXPECT_EQ(file->format, rule.file->format) << rule.typed;
+        }
+    }
 }
 
 class SaveChart : public ExtrasTest {
@@ -273,7 +411,13 @@ protected:
     {
         ExtrasTest::SetUp();
         ASSERT_TRUE(folder_.isValid());
-        SetChartFileChooser([this](QWidget *) { return chosen_; });
+        SetChartFileChooser([this](QFileDialog &dialog) {
+            dialog_folder_ = dialog.directory().absolutePath();
+            suggested_ = QFileInfo(dialog.selectedFiles().value(0)).fileName();
+            if (look_)
+                look_(dialog);
+            return ChartChoice{chosen_, filter_};
+        });
     }
 
     void TearDown() override
@@ -282,9 +426,10 @@ protected:
         ExtrasTest::TearDown();
     }
 
-    void SaveAs(const QString &path)
+    void SaveAs(const QString &path, ChartFormat filter = ChartFormat::kPng)
     {
         chosen_ = path;
+        filter_ = filter;
         Action(QStringLiteral("Save Chart As…"))->trigger();
     }
 
@@ -296,30 +441,88 @@ protected:
         return files;
     }
 
+    // The format a file holds by its contents: a PNG that loads or an SVG that renders.
+    std::optional<ChartFormat> FormatOf(const QString &name) const
+    {
+        QFile file(Path(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        const QByteArray bytes = file.readAll();
+        if (bytes.startsWith("\x89PNG\r\n\x1a\n") && !QImage::fromData(bytes, "PNG").isNull())
+            return ChartFormat::kPng;
+        if (bytes.contains("<svg") && QSvgRenderer(bytes).isValid())
+            return ChartFormat::kSvg;
+        return std::nullopt;
+    }
+
     QTemporaryDir folder_;
     QString chosen_;
+    ChartFormat filter_ = ChartFormat::kPng;
+    // What the dialog showed when it was asked.
+    QString dialog_folder_, suggested_;
+    std::function<void(QFileDialog &)> look_;
 };
 
-TEST_F(SaveChart, PngAndSvgByTheirSuffix)
+struct SavedAs {
+    Typed typed;
+    QString file;  // empty: refused
+    ChartFormat format;
+};
+
+TEST_F(SaveChart, TheFormatFollowsTheFilterUnlessTheNameHasAKnownSuffix)
 {
     EnterWorkedOption(true);
+    constexpr ChartFormat png = ChartFormat::kPng;
+    constexpr ChartFormat svg = ChartFormat::kSvg;
+    const SavedAs saves[] = {
+        {{"a.png", png}, "a.png", png},
+        {{"b.png", svg}, "b.png", png},
+        {{"c.SVG", png}, "c.SVG", svg},
+        {{"d.svg", svg}, "d.svg", svg},
+        {{"e", png}, "e.png", png},
+        {{"f", svg}, "f.svg", svg},
+        {{"spread 1.5 call", svg}, "spread 1.5 call.svg", svg},
+        {{"spread 1.5 put", png}, "spread 1.5 put.png", png},
+        {{"g.jpg", png}, {}, png},
+        {{"h.jpg", svg}, {}, png},
+        {{"i.png.txt", png}, {}, png},
+    };
+    QStringList expected;
+    for (const SavedAs &save : saves) {
+        SaveAs(Path(save.typed.name), save.typed.filter);
+        if (save.file.isEmpty()) {
+            EXPECT_EQ(TakeBoxes(), std::vector<RecordedBox>{ErrorBox(
+                                       QStringLiteral("Could not save the chart as \"") + Path(save.typed.name) +
+                                       QStringLiteral("\": only .png and .svg files can be written."))})
+                << save.typed;
+        } else {
+            EXPECT_EQ(TakeBoxes(), std::vector<RecordedBox>{}) << save.typed;
+            expected.append(save.file);
+            EXPECT_EQ(FormatOf(save.file), save.format) << save.typed;
+        }
+        expected.sort();
+        EXPECT_EQ(Files(), expected) << save.typed;
+    }
+}
+
+TEST_F(SaveChart, TheSavedPictureIsTheChartAsDrawnWithoutTheFocusFrame)
+{
+    EnterWorkedOption(true);
+    Focus(Form().Chart3);
 
     SaveAs(Path("chart.png"));
     SaveAs(Path("chart.SVG"));
 
     EXPECT_EQ(TakeBoxes(), std::vector<RecordedBox>{});
     EXPECT_EQ(Files(), (QStringList{"chart.SVG", "chart.png"}));
-    const QImage png(Path("chart.png"), "PNG");
-    EXPECT_EQ(png.size(), QSize(265, 209) * Form().Chart3->devicePixelRatio());
-    QFile svg_file(Path("chart.SVG"));
-    ASSERT_TRUE(svg_file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(svg_file.readAll().contains("<svg"));
+    const QImage png = QImage(Path("chart.png"), "PNG").convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(png == PlainChart(Form())) << "the PNG is not the chart as drawn";
     QSvgRenderer svg(Path("chart.SVG"));
     ASSERT_TRUE(svg.isValid());
     EXPECT_EQ(svg.viewBox(), QRect(0, 0, 265, 209));
 }
 
-TEST_F(SaveChart, ReplacesAnEarlierFile)
+TEST_F(SaveChart, ReplacesAnEarlierFileOfTheNameTyped)
 {
     EnterWorkedOption(true);
     {
@@ -331,8 +534,29 @@ TEST_F(SaveChart, ReplacesAnEarlierFile)
     SaveAs(Path("chart.png"));
 
     EXPECT_EQ(TakeBoxes(), std::vector<RecordedBox>{});
-    EXPECT_FALSE(QImage(Path("chart.png"), "PNG").isNull());
+    EXPECT_EQ(FormatOf("chart.png"), ChartFormat::kPng);
     EXPECT_EQ(Files(), QStringList{"chart.png"});
+}
+
+// The dialog asked about the name typed, not about the one with the suffix added.
+TEST_F(SaveChart, AsksBeforeReplacingAFileTheAddedSuffixNames)
+{
+    EnterWorkedOption(true);
+    {
+        QFile old(Path("chart.svg"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("kept");
+    }
+
+    SaveAs(Path("chart"), ChartFormat::kSvg);
+
+    EXPECT_EQ(TakeBoxes(), (std::vector<RecordedBox>{{QStringLiteral("Save Chart As"),
+                                                      QStringLiteral("\"") + Path("chart.svg") +
+                                                          QStringLiteral("\" already exists. Replace it?"),
+                                                      QMessageBox::Question}}));
+    QFile kept(Path("chart.svg"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "kept") << "closing the question answers no";
 }
 
 // A folder that is a regular file cannot be written, not even by root.
@@ -372,6 +596,105 @@ TEST_F(SaveChart, CancellingSavesNothing)
 
     EXPECT_EQ(TakeBoxes(), std::vector<RecordedBox>{});
     EXPECT_EQ(Files(), QStringList{});
+}
+
+// The user's home for the test's lifetime, with no desktop folders of its own;
+// the working folder elsewhere.
+class ScratchHome {
+public:
+    ScratchHome() : home_(qgetenv("HOME")), config_(qgetenv("XDG_CONFIG_HOME")), current_(QDir::currentPath())
+    {
+        qputenv("HOME", home.path().toLocal8Bit());
+        qunsetenv("XDG_CONFIG_HOME");
+        QDir::setCurrent(work.path());
+    }
+    ~ScratchHome()
+    {
+        QDir::setCurrent(current_);
+        qputenv("HOME", home_);
+        if (!config_.isEmpty())
+            qputenv("XDG_CONFIG_HOME", config_);
+    }
+    ScratchHome(const ScratchHome &) = delete;
+    ScratchHome &operator=(const ScratchHome &) = delete;
+
+    QTemporaryDir home, work;
+
+private:
+    QByteArray home_, config_;
+    QString current_;
+};
+
+TEST_F(SaveChart, SuggestsWhatTheChartIsInTheFolderLastSavedToElsePicturesElseHome)
+{
+    const ScratchHome scratch;
+    ASSERT_TRUE(scratch.home.isValid() && scratch.work.isValid());
+    EnterWorkedOption(true);
+    const QString pictures = scratch.home.filePath("Pictures");
+
+    SaveAs(QString());
+    EXPECT_EQ(suggested_, "call-K100-30d.png");
+    EXPECT_EQ(dialog_folder_, scratch.home.path()) << "no Pictures folder";
+
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    SaveAs(QString());
+    EXPECT_EQ(dialog_folder_, pictures);
+
+    SaveAs(Path("first"));
+    SaveAs(QString());
+    EXPECT_EQ(dialog_folder_, folder_.path()) << "where the last save went";
+
+    Click(Form().RadioButtonPut);
+    Retype(Form().EditStrike, QStringLiteral("99.5"));
+    QString after_filter;
+    look_ = [&after_filter](QFileDialog &dialog) {
+        emit dialog.filterSelected(dialog.nameFilters().value(1));
+        after_filter = QFileInfo(dialog.selectedFiles().value(0)).fileName();
+    };
+    SaveAs(QString());
+    EXPECT_EQ(suggested_, "put-K99.5-30d.png");
+    EXPECT_EQ(after_filter, "put-K99.5-30d.svg") << "the suffix follows the filter";
+
+    EXPECT_EQ(TakeBoxes(), std::vector<RecordedBox>{});
+    QStringList stored;
+    for (QDirIterator it(scratch.home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+        stored.append(it.next());
+    EXPECT_EQ(stored, QStringList{}) << "nothing is kept for the next run";
+    EXPECT_EQ(QDir(scratch.work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+}
+
+// The dialog as a user sees it: every column wide enough for what it shows.
+TEST_F(SaveChart, TheDialogShowsItsColumnsUncut)
+{
+    EnterWorkedOption(true);
+    SaveAs(Path("chart.png"));
+    SaveAs(Path("a chart with a longer name than most.png"));
+    QStringList cut;
+    look_ = [&cut](QFileDialog &dialog) {
+        auto *files = dialog.findChild<QTreeView *>();
+        ASSERT_NE(files, nullptr);
+        dialog.setViewMode(QFileDialog::Detail);
+        dialog.show();
+        const QModelIndex root = files->rootIndex();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return files->model()->rowCount(root) >= 2; }));
+        QTest::qWait(100);
+        const QFontMetrics metrics(files->font());
+        QHeaderView *header = files->header();
+        EXPECT_LE(header->length(), files->viewport()->width()) << "the columns run past the view";
+        for (int row = 0; row < files->model()->rowCount(root); ++row)
+            for (int column = 0; column < header->count(); ++column) {
+                const QString text = files->model()->index(row, column, root).data().toString();
+                // The name column also holds the file's icon.
+                const int room = header->sectionSize(column) - (column == 0 ? files->iconSize().width() : 0);
+                if (!header->isSectionHidden(column) && metrics.horizontalAdvance(text) > room)
+                    cut.append(text);
+            }
+        dialog.hide();
+    };
+
+    SaveAs(QString());
+
+    EXPECT_EQ(cut, QStringList{});
 }
 
 // Without a replacement the user is asked in a save dialog; closing it saves nothing.
@@ -417,9 +740,10 @@ TEST_P(SolvedVolatilityTip, GivesTheSolvedFigureToTwoDecimals)
 INSTANTIATE_TEST_SUITE_P(
     MarketPrices, SolvedVolatilityTip,
     testing::Values(TipCase{"below 25 %", "100", "3", false, "25", "Implied volatility 24.99 %"},
-                    TipCase{"the worked price", "100", "3.0015", false, "25", "Implied volatility 25 %"},
+                    TipCase{"the worked price", "100", "3.0015", false, "25", "Implied volatility 25.00 %"},
                     TipCase{"the floor", "120", "19", false, "0", "Implied volatility below 0.01 %"},
                     TipCase{"below 25 %", "100", "3", true, "25", "Implied volatility 24,99 %"},
+                    TipCase{"the worked price", "100", "3,0015", true, "25", "Implied volatility 25,00 %"},
                     TipCase{"the floor", "120", "19", true, "0", "Implied volatility below 0,01 %"}));
 
 TEST_F(ExtrasTest, SolvedVolatilityTipStaysWithTheSolvedFieldOnly)

@@ -4,6 +4,7 @@
 #include "ui/chart_menu.h"
 
 #include "calculator/main_form.h"
+#include "platform/controls.h"
 #include "platform/exceptions.h"
 #include "platform/handler_guard.h"
 
@@ -13,43 +14,112 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QSvgGenerator>
+#include <QTreeView>
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
 
 ChartFileChooser gChooser;
 
-// The suffix decides the format; a name typed without one gets the suffix of
-// the chosen filter.
-QString AskForChartFile(QWidget *parent)
+const QString kPngFilter = QStringLiteral("PNG image (*.png)");
+const QString kSvgFilter = QStringLiteral("SVG image (*.svg)");
+
+QString SuffixOf(ChartFormat format)
 {
-    const QString png = QStringLiteral("PNG image (*.png)");
-    const QString svg = QStringLiteral("SVG image (*.svg)");
-    QFileDialog dialog(parent, QStringLiteral("Save Chart As"), QString(), png + QStringLiteral(";;") + svg);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("png"));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, svg](const QString &filter) {
-        dialog.setDefaultSuffix(filter == svg ? QStringLiteral("svg") : QStringLiteral("png"));
-    });
-    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    return format == ChartFormat::kSvg ? QStringLiteral("svg") : QStringLiteral("png");
 }
 
-// The chart as it shows on the screen, frame included.
+// What the chart shows, for a file name: "call-K100-30d". A character that a
+// file name cannot hold, or that would read as a folder, becomes "_".
+QString ChartName(const TMainForm &form)
+{
+    QStringList parts{form.RadioButtonCall->isChecked() ? QStringLiteral("call") : QStringLiteral("put")};
+    if (!form.EditStrike->text().trimmed().isEmpty())
+        parts.append(QStringLiteral("K") + form.EditStrike->text().trimmed());
+    if (!form.EditLife->text().trimmed().isEmpty())
+        parts.append(form.EditLife->text().trimmed() + QStringLiteral("d"));
+    QString name = parts.join(u'-');
+    for (QChar &c : name)
+        if (!c.isLetterOrNumber() && c != u'.' && c != u',' && c != u'-' && c != u'+')
+            c = u'_';
+    return name;
+}
+
+// The folder of the last save in this run, else the user's pictures, else home.
+QString StartFolder(const QString &last_folder)
+{
+    if (!last_folder.isEmpty() && QDir(last_folder).exists())
+        return last_folder;
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QDir(pictures).exists())
+        return pictures;
+    return QDir::homePath();
+}
+
+ChartChoice RunDialog(QFileDialog &dialog)
+{
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return {dialog.selectedFiles().value(0),
+            dialog.selectedNameFilter() == kSvgFilter ? ChartFormat::kSvg : ChartFormat::kPng};
+}
+
+// The suffix is not the dialog's to add: it would take "1.5 call" for one.
+// The suggested name follows the filter until the user changes it.
+ChartChoice AskForChartFile(TMainForm &form, const QString &last_folder)
+{
+    QFileDialog dialog(&form, QStringLiteral("Save Chart As"), StartFolder(last_folder),
+                       kPngFilter + QStringLiteral(";;") + kSvgFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setViewMode(QFileDialog::Detail);
+    // Name, size, type and date side by side, none of them cut short: Qt's own
+    // dialog gives the date too little room for a long date format.
+    dialog.resize(dialog.sizeHint().expandedTo(QSize(820, 480)));
+    if (auto *files = dialog.findChild<QTreeView *>()) {
+        QHeaderView *header = files->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    const QString name = ChartName(form);
+    dialog.selectFile(name + QStringLiteral(".png"));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, name](const QString &filter) {
+        const QString typed = QFileInfo(dialog.selectedFiles().value(0)).fileName();
+        if (typed == name + QStringLiteral(".png") || typed == name + QStringLiteral(".svg"))
+            dialog.selectFile(name + u'.' + SuffixOf(filter == kSvgFilter ? ChartFormat::kSvg : ChartFormat::kPng));
+    });
+    return gChooser ? gChooser(dialog) : RunDialog(dialog);
+}
+
+// The chart as it shows on the screen, panel frame included, focus frame not.
 QImage ChartImage(TMainForm &form)
 {
+    auto *view = dynamic_cast<platform::TChartView *>(form.Chart3);
+    std::optional<platform::TChartView::WithoutFocusFrame> plain;
+    if (view)
+        plain.emplace(*view);
     return form.Chart3->grab().toImage();
 }
 
-void WriteSvg(TMainForm &form, QIODevice &device)
+// True when the picture was drawn in full.
+bool WriteSvg(TMainForm &form, QIODevice &device)
 {
     QSvgGenerator svg;
     svg.setOutputDevice(&device);
@@ -57,24 +127,28 @@ void WriteSvg(TMainForm &form, QIODevice &device)
     svg.setViewBox(form.Chart3->rect());
     svg.setTitle(form.Chart3->accessibleName());
     svg.setDescription(form.Chart3->accessibleDescription());
-    QPainter painter(&svg);
+    auto *view = dynamic_cast<platform::TChartView *>(form.Chart3);
+    std::optional<platform::TChartView::WithoutFocusFrame> plain;
+    if (view)
+        plain.emplace(*view);
+    QPainter painter;
+    if (!painter.begin(&svg))
+        return false;
     form.Chart3->render(&painter);
+    return painter.end();
 }
 
 // Written to a scratch file beside the target and renamed over it only once
 // complete: a failed save leaves whatever was there before.
-void SaveChart(TMainForm &form, const QString &path)
+void SaveChart(TMainForm &form, const ChartFile &target)
 {
-    QSaveFile file(path);
+    QSaveFile file(target.path);
     QString reason;
     if (!file.open(QIODevice::WriteOnly)) {
         reason = file.errorString();
     } else {
-        bool encoded = true;
-        if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive))
-            WriteSvg(form, file);
-        else
-            encoded = ChartImage(form).save(&file, "PNG");
+        const bool encoded = target.format == ChartFormat::kSvg ? WriteSvg(form, file)
+                                                                : ChartImage(form).save(&file, "PNG");
         if (!encoded)
             reason = file.error() != QFileDevice::NoError ? file.errorString()
                                                           : QStringLiteral("the image could not be encoded");
@@ -84,7 +158,28 @@ void SaveChart(TMainForm &form, const QString &path)
             return;
     }
     const QString message = QStringLiteral("Could not save the chart as \"%1\": %2");
-    throw platform::Exception(message.arg(QDir::toNativeSeparators(path), reason).toStdString());
+    throw platform::Exception(message.arg(QDir::toNativeSeparators(target.path), reason).toStdString());
+}
+
+void SaveChartAs(TMainForm &form, QString &last_folder)
+{
+    const ChartChoice choice = AskForChartFile(form, last_folder);
+    if (choice.name.isEmpty())
+        return;
+    const std::optional<ChartFile> target = ChartFileFor(choice.name, choice.filter);
+    if (!target) {
+        const QString message = QStringLiteral("Could not save the chart as \"%1\": only .png and .svg files can be "
+                                               "written");
+        throw platform::Exception(message.arg(QDir::toNativeSeparators(choice.name)).toStdString());
+    }
+    // The dialog asked before replacing the name as typed, not the one with the suffix added.
+    if (target->path != choice.name && QFileInfo::exists(target->path) &&
+        QMessageBox::question(&form, QStringLiteral("Save Chart As"),
+                              QStringLiteral("\"%1\" already exists. Replace it?")
+                                  .arg(QDir::toNativeSeparators(target->path))) != QMessageBox::Yes)
+        return;
+    SaveChart(form, *target);
+    last_folder = QFileInfo(target->path).absolutePath();
 }
 
 void AddAction(TMainForm &form, const QString &text, const char *name, std::function<void()> handler)
@@ -121,6 +216,24 @@ QString ResultsText(const TMainForm &form)
     return text;
 }
 
+std::optional<ChartFile> ChartFileFor(const QString &typed, ChartFormat filter)
+{
+    const QString name = QFileInfo(typed).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString tail = dot < 0 ? QString() : name.mid(dot + 1);
+    const bool has_suffix =
+        dot > 0 && std::all_of(tail.begin(), tail.end(), [](QChar c) { return c.isLetterOrNumber(); }) &&
+        std::any_of(tail.begin(), tail.end(), [](QChar c) { return c.isLetter(); });
+    if (!has_suffix) {
+        const QString joint = typed.endsWith(u'.') ? QString() : QStringLiteral(".");
+        return ChartFile{typed + joint + SuffixOf(filter), filter};
+    }
+    for (const ChartFormat format : {ChartFormat::kPng, ChartFormat::kSvg})
+        if (tail.compare(SuffixOf(format), Qt::CaseInsensitive) == 0)
+            return ChartFile{typed, format};
+    return std::nullopt;
+}
+
 void SetChartFileChooser(ChartFileChooser chooser)
 {
     gChooser = std::move(chooser);
@@ -131,11 +244,8 @@ void AddChartMenu(TMainForm &form)
     form.Chart3->setContextMenuPolicy(Qt::ActionsContextMenu);
     AddAction(form, QStringLiteral("Copy Chart"), "ActionCopyChart",
               [&form] { QGuiApplication::clipboard()->setImage(ChartImage(form)); });
-    AddAction(form, QStringLiteral("Save Chart As…"), "ActionSaveChart", [&form] {
-        const QString path = gChooser ? gChooser(&form) : AskForChartFile(&form);
-        if (!path.isEmpty())
-            SaveChart(form, path);
-    });
+    AddAction(form, QStringLiteral("Save Chart As…"), "ActionSaveChart",
+              [&form, last_folder = QString()]() mutable { SaveChartAs(form, last_folder); });
     AddAction(form, QStringLiteral("Copy Results"), "ActionCopyResults",
               [&form] { QGuiApplication::clipboard()->setText(ResultsText(form)); });
 }

@@ -6,7 +6,9 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
+class QFileDialog;
 class QWidget;
 class TMainForm;
 
@@ -17,7 +19,32 @@ void AddChartMenu(TMainForm &form);
 // each text as the window shows it.
 QString ResultsText(const TMainForm &form);
 
-// Asks where "Save Chart As…" writes: a path, or an empty one to cancel. A
-// save-file dialog unless replaced; an empty function brings the dialog back.
-using ChartFileChooser = std::function<QString(QWidget *parent)>;
+// The picture formats "Save Chart As…" writes, one a filter of its dialog.
+enum class ChartFormat { kPng, kSvg };
+
+struct ChartFile {
+    QString path;
+    ChartFormat format = ChartFormat::kPng;
+
+    bool operator==(const ChartFile &) const = default;
+};
+
+// Where a name typed into the save dialog goes under the chosen filter. A
+// known suffix (.png, .svg, in any case) decides the format; a name without a
+// suffix gets the filter's; none for any other suffix. A suffix is what
+// follows the last dot of the file's name when it is letters and digits with
+// at least one letter, so "spread 1.5 call" and "K99.5" have none.
+std::optional<ChartFile> ChartFileFor(const QString &typed, ChartFormat filter);
+
+// What the user chose in the save dialog: the name as typed (empty to cancel)
+// and the filter chosen.
+struct ChartChoice {
+    QString name;
+    ChartFormat filter = ChartFormat::kPng;
+};
+
+// Runs the save dialog, set up with its folder and suggested name, and
+// returns the choice. The dialog's exec() unless replaced; an empty function
+// brings it back.
+using ChartFileChooser = std::function<ChartChoice(QFileDialog &dialog)>;
 void SetChartFileChooser(ChartFileChooser chooser);
