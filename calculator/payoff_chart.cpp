@@ -7,6 +7,7 @@
 #include "calculator/conversions.h"
 #include "calculator/field_text.h"
 #include "calculator/payoff_description.h"
+#include "platform/exceptions.h"
 #include "platform/fp_faults.h"
 #include "platform/line_series.h"
 #include "pricing/black_scholes.h"
@@ -32,7 +33,10 @@ namespace {
 
 calculator::TAxisLabels &AxesOf(QChartView &chart)
 {
-    return *chart.chart()->findChild<calculator::TAxisLabels *>(QString(), Qt::FindDirectChildrenOnly);
+    auto *axes = chart.chart()->findChild<calculator::TAxisLabels *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!axes)
+        throw platform::Exception("The chart has no axes to scale");
+    return *axes;
 }
 
 // The bottom axis spans the zero line, which covers every price the chart shows.

@@ -3,8 +3,11 @@
 
 #include "window_fixture.h"
 
+#include "calculator/axis_labels.h"
 #include "platform/line_series.h"
 
+#include <QChart>
+#include <QChartView>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -292,5 +295,21 @@ INSTANTIATE_TEST_SUITE_P(
                     StopCase{"security price", "-1", {ErrorBox("'-' is not a valid floating point value.")}},
                     StopCase{"strike", "0", {}},
                     StopCase{"strike", "-100", {ErrorBox("'-' is not a valid floating point value.")}}));
+
+} // namespace
+
+namespace {
+
+// The axes are the layout's to give; a chart without them is reported, not followed into.
+TEST_F(PayoffChartTest, AChartWithoutItsAxesReportsTheFault)
+{
+    delete Form().Chart3->chart()->findChild<calculator::TAxisLabels *>(QString(), Qt::FindDirectChildrenOnly);
+    EnterInputs(QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("30"));
+
+    Type(Form().EditVol, QStringLiteral("2"));
+
+    EXPECT_EQ(TakeBoxes(), std::vector<RecordedBox>{ErrorBox(QStringLiteral("The chart has no axes to scale."))});
+    EXPECT_EQ(Form().EditOptPrice->text(), "0.3761") << "price mode ran before the chart";
+}
 
 } // namespace
