@@ -396,12 +396,13 @@ std::vector<Inputs> Edges(std::size_t count)
     std::vector<Inputs> table = Typical(count);
     for (std::size_t i = 0; i < table.size(); ++i) {
         Inputs &in = table[i];
+        // Each kind of case for calls and puts in turn, each over four bracket bounds.
         switch (i % 4) {
         case 0:
-            in.sigma = 0.3 * std::ldexp(1.0, static_cast<int>(i / 4 % 4)) * (1 + uniform(-1e-5, 1e-5));
+            in.sigma = 0.3 * std::ldexp(1.0, static_cast<int>(i / 8 % 4)) * (1 + uniform(-1e-5, 1e-5));
             break;
         case 1:
-            in.sigma = 0.3 * std::ldexp(1.0, static_cast<int>(i / 4 % 4));
+            in.sigma = 0.3 * std::ldexp(1.0, static_cast<int>(i / 8 % 4));
             break;
         case 2:
             in.sigma = uniform(1e-4, 0.03);
@@ -409,7 +410,7 @@ std::vector<Inputs> Edges(std::size_t count)
         default:
             break;
         }
-        const bool call = i / 2 % 2 == 0;
+        const bool call = i / 4 % 2 == 0;
         const double S = oracle::Adjusted(in.S, in.r, in.T, in.D);
         in.price = oracle::Value(call, S, in.K, in.r, in.sigma, in.T) + uniform(-4e-5, 4e-5);
     }
