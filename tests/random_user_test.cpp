@@ -10,13 +10,23 @@
 #include "platform/line_series.h"
 #include "pricing/black_scholes.h"
 #include "pricing/implied_volatility.h"
+#include "ui/chart_menu.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QChartView>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QHelpEvent>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <array>
 #include <chrono>
@@ -25,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <set>
@@ -90,15 +101,89 @@ private:
 constexpr char kBackspace = '\b';
 constexpr char kSelectAllDelete = '\x7f';
 
+// A key that a user presses on a control, as the control a mouse click would
+// have focused first; kFocused presses it wherever the focus is.
+enum class KeyTarget { kCall, kPut, kCalculationDate, kExpirationDate, kChart, kFocused };
+
+struct KeyPress {
+    const char *name;
+    int weight;
+    KeyTarget target;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+// The keys beside typing into the fields, one line each.
+constexpr KeyPress kKeyPresses[] = {
+    {"Left on Call", 2, KeyTarget::kCall, Qt::Key_Left, Qt::NoModifier},
+    {"Right on Call", 2, KeyTarget::kCall, Qt::Key_Right, Qt::NoModifier},
+    {"Up on Put", 2, KeyTarget::kPut, Qt::Key_Up, Qt::NoModifier},
+    {"Down on Put", 2, KeyTarget::kPut, Qt::Key_Down, Qt::NoModifier},
+    {"Down on Call", 1, KeyTarget::kCall, Qt::Key_Down, Qt::NoModifier},
+    {"Up on Call", 1, KeyTarget::kCall, Qt::Key_Up, Qt::NoModifier},
+    {"Left on the calculation date", 2, KeyTarget::kCalculationDate, Qt::Key_Left, Qt::NoModifier},
+    {"Right on the calculation date", 2, KeyTarget::kCalculationDate, Qt::Key_Right, Qt::NoModifier},
+    {"Up on the calculation date", 2, KeyTarget::kCalculationDate, Qt::Key_Up, Qt::NoModifier},
+    {"Left on the expiration date", 2, KeyTarget::kExpirationDate, Qt::Key_Left, Qt::NoModifier},
+    {"Right on the expiration date", 2, KeyTarget::kExpirationDate, Qt::Key_Right, Qt::NoModifier},
+    {"Down on the expiration date", 2, KeyTarget::kExpirationDate, Qt::Key_Down, Qt::NoModifier},
+    {"PageUp on the expiration date", 1, KeyTarget::kExpirationDate, Qt::Key_PageUp, Qt::NoModifier},
+    {"Home on the expiration date", 1, KeyTarget::kExpirationDate, Qt::Key_Home, Qt::NoModifier},
+    {"Left on the chart", 1, KeyTarget::kChart, Qt::Key_Left, Qt::NoModifier},
+    {"Right on the chart", 1, KeyTarget::kChart, Qt::Key_Right, Qt::NoModifier},
+};
+
+// The chart's menu items; a save goes to one of kSaveNames in a scratch folder,
+// with one of the dialog's filters.
+enum class MenuItem { kCopyChart, kSaveChart, kCopyResults };
+
+struct MenuEntry {
+    const char *action;  // the QAction's object name
+    int weight;
+    MenuItem item;
+};
+
+constexpr MenuEntry kMenuEntries[] = {
+    {"ActionCopyChart", 1, MenuItem::kCopyChart},
+    {"ActionSaveChart", 3, MenuItem::kSaveChart},
+    {"ActionCopyResults", 1, MenuItem::kCopyResults},
+};
+
+// Names typed into the save dialog, some of which cannot be written: "plain"
+// is a file, "missing" no folder, and only PNG and SVG are written.
+const char *const kSaveNames[] = {
+    "chart.png", "chart.SVG", "chart", "spread 1.5 call", "call.svg", "chart.jpg", "missing/chart.png",
+    "plain/chart.svg", "plain",
+};
+
 struct Action {
-    enum Kind { kKey, kClickField, kTab, kBacktab, kClickRadio, kStepDate, kClose };
+    enum Kind { kKey, kClickField, kTab, kBacktab, kClickRadio, kStepDate, kPress, kReadout, kMenu, kClose };
 
     Kind kind = kKey;
-    int target = 0; // an input field, the radio button (0 call, 1 put) or the picker (0 calculation, 1 expiration)
+    int target = 0; // an input field, the radio button (0 call, 1 put), the picker (0 calculation, 1 expiration),
+                    // an entry of kKeyPresses or kMenuEntries
     char key = 0;
     QDateTimeEdit::Section section = QDateTimeEdit::DaySection;
     bool up = true;
+    QPointF at;         // the read-out's point, as a fraction of the chart's view
+    int save_name = 0;  // of kSaveNames
+    bool svg_filter = false;
 };
+
+template <typename Entry, std::size_t N>
+int WeightedPick(const Entry (&entries)[N], std::uint64_t random)
+{
+    int total = 0;
+    for (const Entry &entry : entries)
+        total += entry.weight;
+    int roll = static_cast<int>(random % static_cast<std::uint64_t>(total));
+    for (std::size_t i = 0; i < N; ++i) {
+        if (roll < entries[i].weight)
+            return static_cast<int>(i);
+        roll -= entries[i].weight;
+    }
+    return 0;
+}
 
 // The fields as one array: the inputs first, in the order of kInputs, then the Greeks.
 enum Field { kLife, kSecurity, kStrike, kRate, kDividend, kVol, kOptPrice, kDelta, kGamma, kTheta, kVega, kFields };
@@ -147,6 +232,16 @@ protected:
         for (QDateEdit *picker : {f.CalculationDate, f.ExpirationDate})
             QObject::connect(picker, &QDateEdit::dateChanged, picker, [this] { ++change_events_; });
         QObject::connect(f.RadioButtonCall, &QRadioButton::toggled, f.RadioButtonCall, [this] { ++change_events_; });
+        ASSERT_TRUE(folder_.isValid());
+        QFile plain(folder_.filePath(QStringLiteral("plain")));
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+        SetChartFileChooser([this](QFileDialog &) { return save_choice_; });
+    }
+
+    void TearDown() override
+    {
+        SetChartFileChooser({});
+        WindowTest::TearDown();
     }
 
     static platform::Application &App() { return *static_cast<platform::Application *>(qApp); }
@@ -168,7 +263,8 @@ protected:
         watchdog_.End();
         std::cout << "[ random   ] seed " << seed << ": " << i << " actions, " << boxes_seen_ << " boxes, "
                   << price_runs_ << " price and " << volatility_runs_ << " implied-volatility results checked, "
-                  << charts_ << " actions left a chart\n";
+                  << charts_ << " actions left a chart, " << looks_ << " read-outs and menu items changed nothing, "
+                  << files_checked_ << " saved files checked\n";
     }
 
 private:
@@ -184,6 +280,25 @@ private:
     }
 
     QDateEdit *Picker(int which) { return which == 0 ? Form().CalculationDate : Form().ExpirationDate; }
+
+    QWidget *KeyTargetWidget(KeyTarget target)
+    {
+        switch (target) {
+        case KeyTarget::kCall:
+            return Form().RadioButtonCall;
+        case KeyTarget::kPut:
+            return Form().RadioButtonPut;
+        case KeyTarget::kCalculationDate:
+            return Form().CalculationDate;
+        case KeyTarget::kExpirationDate:
+            return Form().ExpirationDate;
+        case KeyTarget::kChart:
+            return Form().Chart3;
+        case KeyTarget::kFocused:
+            break;
+        }
+        return Form().focusWidget() ? Form().focusWidget() : &Form();
+    }
 
     QRadioButton *Radio(int which) { return which == 0 ? Form().RadioButtonCall : Form().RadioButtonPut; }
 
@@ -245,21 +360,32 @@ private:
                 a.key = static_cast<char>('0' + roll(10));
             else if (key < 70 && (!Readable(a.target) || current.size() > (a.target == kLife ? 4 : 7)) && roll(4) != 0)
                 a.key = kBackspace;
-        } else if (kind < 72) {
+        } else if (kind < 68) {
             a.kind = Action::kClickField;
             a.target = roll(kInputs);
-        } else if (kind < 77) {
+        } else if (kind < 72) {
             a.kind = roll(2) == 0 ? Action::kTab : Action::kBacktab;
-        } else if (kind < 85) {
+        } else if (kind < 79) {
             a.kind = Action::kClickRadio;
             a.target = roll(2);
-        } else {
+        } else if (kind < 87) {
             a.kind = Action::kStepDate;
             a.target = roll(2);
             static constexpr QDateTimeEdit::Section kSections[] = {
                 QDateTimeEdit::DaySection, QDateTimeEdit::MonthSection, QDateTimeEdit::YearSection};
             a.section = kSections[roll(3)];
             a.up = roll(2) == 0;
+        } else if (kind < 94) {
+            a.kind = Action::kPress;
+            a.target = WeightedPick(kKeyPresses, rng());
+        } else if (kind < 98) {
+            a.kind = Action::kReadout;
+            a.at = QPointF(roll(1001) / 1000.0, roll(1001) / 1000.0);
+        } else {
+            a.kind = Action::kMenu;
+            a.target = WeightedPick(kMenuEntries, rng());
+            a.save_name = roll(static_cast<int>(std::size(kSaveNames)));
+            a.svg_filter = roll(2) == 0;
         }
         return a;
     }
@@ -296,6 +422,18 @@ private:
                                                                : "year")
                 << " of " << Picker(a.target)->objectName().toStdString() << " ("
                 << Picker(a.target)->date().toString(Qt::ISODate).toStdString() << ")";
+            break;
+        case Action::kPress:
+            out << kKeyPresses[a.target].name << " (focus on " << Describe(Form().focusWidget()) << ")";
+            break;
+        case Action::kReadout:
+            out << "pointer rests on the chart at (" << a.at.x() << ", " << a.at.y() << ") of its view";
+            break;
+        case Action::kMenu:
+            out << "menu item " << kMenuEntries[a.target].action;
+            if (kMenuEntries[a.target].item == MenuItem::kSaveChart)
+                out << " as \"" << kSaveNames[a.save_name] << "\" with the " << (a.svg_filter ? "SVG" : "PNG")
+                    << " filter";
             break;
         case Action::kClose:
             out << "click on Close";
@@ -342,6 +480,35 @@ private:
             QTest::keyClick(picker, a.up ? Qt::Key_Up : Qt::Key_Down);
             break;
         }
+        case Action::kPress: {
+            const KeyPress &press = kKeyPresses[a.target];
+            QWidget *target = KeyTargetWidget(press.target);
+            if (press.target != KeyTarget::kFocused)
+                Focus(target);
+            QTest::keyClick(target, press.key, press.modifiers);
+            break;
+        }
+        case Action::kReadout: {
+            QWidget *viewport = Form().Chart3->viewport();
+            const QPoint pos(static_cast<int>(a.at.x() * (viewport->width() - 1)),
+                             static_cast<int>(a.at.y() * (viewport->height() - 1)));
+            QHelpEvent event(QEvent::ToolTip, pos, viewport->mapToGlobal(pos));
+            QApplication::sendEvent(viewport, &event);
+            const QString text = QToolTip::isVisible() ? QToolTip::text() : QString();
+            EXPECT_TRUE(text.isEmpty() || text.startsWith(QStringLiteral("Security price "))) << Utf8(text);
+            break;
+        }
+        case Action::kMenu: {
+            save_choice_ = {folder_.filePath(QString::fromUtf8(kSaveNames[a.save_name])),
+                            a.svg_filter ? ChartFormat::kSvg : ChartFormat::kPng};
+            QAction *action = nullptr;
+            for (QAction *candidate : Form().Chart3->actions())
+                if (candidate->objectName() == QLatin1String(kMenuEntries[a.target].action))
+                    action = candidate;
+            ASSERT_NE(action, nullptr) << kMenuEntries[a.target].action;
+            action->trigger();
+            break;
+        }
         case Action::kClose:
             ClickCentre(Form().ButtonClose);
             EXPECT_FALSE(Form().isVisible()) << "Close left the window open";
@@ -352,6 +519,7 @@ private:
     void Step(const Action &a)
     {
         const Snapshot before = Take();
+        const QList<QPointF> line_before = Form().LineSeries2->points();
         const std::uint64_t events_before = change_events_;
         Perform(a);
         const bool changed = change_events_ != events_before;
@@ -362,11 +530,19 @@ private:
 
         ASSERT_EQ(App().EscapedErrors(), escaped_at_start_) << "an error reached the application's last net";
         for (const RecordedBox &box : boxes) {
-            EXPECT_TRUE(IsOwnMessage(box, before, after)) << "box " << testing::PrintToString(box);
+            EXPECT_TRUE(IsOwnMessage(box, before, after) || IsSaveMessage(a, box))
+                << "box " << testing::PrintToString(box);
         }
         CheckChart();
-        if (boxes.empty())
+        if (a.kind == Action::kReadout || a.kind == Action::kMenu) {
+            ++looks_;
+            EXPECT_EQ(change_events_, events_before) << "a field changed";
+            EXPECT_EQ(Print(after), Print(before));
+            EXPECT_EQ(Form().LineSeries2->points(), line_before) << "the chart changed";
+            CheckSavedFiles();
+        } else if (boxes.empty()) {
             CheckOutputs(a, changed, before, after);
+        }
         if (HasFailure())
             ADD_FAILURE() << "the window before the action: " << Print(before) << "\nafter it: " << Print(after)
                           << "\nfocus on " << Describe(Form().focusWidget());
@@ -405,6 +581,43 @@ private:
                 return true;
         }
         return false;
+    }
+
+    // A save that went wrong says so in one box: a file that cannot be
+    // written or a suffix that is not PNG's or SVG's. An added suffix that
+    // names a file already there is asked about (and the closed question
+    // keeps the file).
+    bool IsSaveMessage(const Action &a, const RecordedBox &box) const
+    {
+        if (a.kind != Action::kMenu || kMenuEntries[a.target].item != MenuItem::kSaveChart)
+            return false;
+        if (box.caption == QStringLiteral("Save Chart As") && box.icon == QMessageBox::Question &&
+            box.text.endsWith(QStringLiteral("\" already exists. Replace it?")))
+            return true;
+        return box.caption == QStringLiteral("Varigon") && box.icon == QMessageBox::Critical &&
+               box.text.startsWith(QStringLiteral("Could not save the chart as \"") + save_choice_.name);
+    }
+
+    // Every file in the save folder is a whole picture of the kind its suffix
+    // names: a failed save leaves nothing behind, not even a scratch file.
+    void CheckSavedFiles()
+    {
+        const QStringList names = QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden);
+        for (const QString &name : names) {
+            if (name == QStringLiteral("plain"))
+                continue;
+            ++files_checked_;
+            QFile file(folder_.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << Utf8(name);
+            const QByteArray bytes = file.readAll();
+            if (name.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) {
+                EXPECT_FALSE(QImage::fromData(bytes, "PNG").isNull()) << Utf8(name) << " is no whole PNG";
+            } else if (name.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+                EXPECT_TRUE(QSvgRenderer(bytes).isValid()) << Utf8(name) << " is no whole SVG";
+            } else {
+                ADD_FAILURE() << "a file the save should not have left: " << Utf8(name);
+            }
+        }
     }
 
     void CheckChart()
@@ -461,7 +674,7 @@ private:
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(after.texts[kDelta + i], outcome.greeks[i]) << fields_[kDelta + i]->objectName().toStdString();
         }
-        if (a.kind == Action::kStepDate) {
+        if (a.kind == Action::kStepDate || a.kind == Action::kPress) {
             EXPECT_EQ(after.texts[kLife].toLongLong(), std::abs(after.calculation.daysTo(after.expiration)));
         }
     }
@@ -521,6 +734,10 @@ private:
         return outcome;
     }
 
+    QTemporaryDir folder_;
+    ChartChoice save_choice_;
+    std::uint64_t looks_ = 0;
+    std::uint64_t files_checked_ = 0;
     std::array<QLineEdit *, kFields> fields_{};
     int escaped_at_start_ = 0;
     std::uint64_t change_events_ = 0;
@@ -554,6 +771,33 @@ Action StepDate(int picker, QDateTimeEdit::Section section, bool up)
     return {Action::kStepDate, picker, 0, section, up};
 }
 
+Action Press(const char *name)
+{
+    for (std::size_t i = 0; i < std::size(kKeyPresses); ++i)
+        if (std::string(kKeyPresses[i].name) == name)
+            return {Action::kPress, static_cast<int>(i)};
+    ADD_FAILURE() << "no key press " << name;
+    return {};
+}
+
+Action Readout(double x, double y)
+{
+    Action a{Action::kReadout};
+    a.at = QPointF(x, y);
+    return a;
+}
+
+Action Menu(MenuItem item, int save_name = 0, bool svg_filter = false)
+{
+    Action a{Action::kMenu};
+    for (std::size_t i = 0; i < std::size(kMenuEntries); ++i)
+        if (kMenuEntries[i].item == item)
+            a.target = static_cast<int>(i);
+    a.save_name = save_name;
+    a.svg_filter = svg_filter;
+    return a;
+}
+
 // A short fixed session touching every path once: it is what runs under the memory checker.
 TEST_F(RandomUserTest, ScriptedSession)
 {
@@ -575,6 +819,12 @@ TEST_F(RandomUserTest, ScriptedSession)
     add(Keys(kDividend, "\x7f" "150"));
     add(Keys(kRate, "\b-1e9"));
     add({{Action::kTab}, {Action::kTab}, {Action::kBacktab}});
+    add({Press("Up on Put"), Press("Left on Call"), Press("Right on the expiration date"),
+         Press("Up on the calculation date"), Press("Left on the chart")});
+    add({Readout(0.5, 0.5), Readout(0, 0)});
+    add({Menu(MenuItem::kCopyChart), Menu(MenuItem::kCopyResults)});
+    for (int name = 0; name < static_cast<int>(std::size(kSaveNames)); ++name)
+        add({Menu(MenuItem::kSaveChart, name, name % 2 == 0)});
     add({{Action::kClose}});
     Run(0, script, 0);
 }
