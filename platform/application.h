@@ -7,8 +7,9 @@
 
 namespace platform {
 
-// The application object: names the program "Varigon" and, as the last net
-// behind the guarded handlers, shows any error that escapes an event handler.
+// The application object: names the program "Varigon", keeps Qt from storing
+// settings for it and, as the last net behind the guarded handlers, shows any
+// error that escapes an event handler.
 class Application : public QApplication {
 public:
     Application(int &argc, char **argv);

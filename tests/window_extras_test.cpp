@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -697,14 +698,17 @@ TEST_F(SaveChart, TheDialogShowsItsColumnsUncut)
     EXPECT_EQ(cut, QStringList{});
 }
 
-// Without a replacement the user is asked in a save dialog; closing it saves nothing.
-TEST_F(SaveChart, AsksInASaveDialog)
+// Without a replacement the user is asked in a save dialog; closing it saves
+// nothing, and the dialog leaves nothing for the next run to read.
+TEST_F(SaveChart, AsksInASaveDialogThatKeepsNothing)
 {
     SetChartFileChooser({});
 
     Action(QStringLiteral("Save Chart As…"))->trigger();
 
     EXPECT_EQ(TakeBoxes(), (std::vector<RecordedBox>{{QStringLiteral("Save Chart As"), {}, QMessageBox::NoIcon}}));
+    const QSettings next_run(QSettings::UserScope, QStringLiteral("QtProject"));
+    EXPECT_EQ(next_run.childGroups(), QStringList{}) << next_run.fileName().toStdString();
 }
 
 struct TipCase {
