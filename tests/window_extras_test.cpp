@@ -649,6 +649,7 @@ TEST_F(SaveChart, SuggestsWhatTheChartIsInTheFolderLastSavedToElsePicturesElseHo
     Retype(Form().EditStrike, QStringLiteral("99.5"));
     QString after_filter;
     look_ = [&after_filter](QFileDialog &dialog) {
+        dialog.selectNameFilter(dialog.nameFilters().value(1));
         emit dialog.filterSelected(dialog.nameFilters().value(1));
         after_filter = QFileInfo(dialog.selectedFiles().value(0)).fileName();
     };

@@ -100,21 +100,32 @@ ChartChoice AskForChartFile(TMainForm &form, const QString &last_folder)
     }
     const QString name = ChartName(form);
     dialog.selectFile(name + QStringLiteral(".png"));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, name](const QString &filter) {
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, platform::Guarded([&dialog, name] {
         const QString typed = QFileInfo(dialog.selectedFiles().value(0)).fileName();
+        const ChartFormat filter = dialog.selectedNameFilter() == kSvgFilter ? ChartFormat::kSvg : ChartFormat::kPng;
         if (typed == name + QStringLiteral(".png") || typed == name + QStringLiteral(".svg"))
-            dialog.selectFile(name + u'.' + SuffixOf(filter == kSvgFilter ? ChartFormat::kSvg : ChartFormat::kPng));
-    });
+            dialog.selectFile(name + u'.' + SuffixOf(filter));
+    }));
     return gChooser ? gChooser(dialog) : RunDialog(dialog);
 }
 
-// The chart as it shows on the screen, panel frame included, focus frame not.
+// While one lives the chart paints as a picture of it: as on the screen,
+// panel frame included, the focus frame not.
+class AsPicture {
+public:
+    explicit AsPicture(TMainForm &form)
+    {
+        if (auto *view = dynamic_cast<platform::TChartView *>(form.Chart3))
+            plain_.emplace(*view);
+    }
+
+private:
+    std::optional<platform::TChartView::WithoutFocusFrame> plain_;
+};
+
 QImage ChartImage(TMainForm &form)
 {
-    auto *view = dynamic_cast<platform::TChartView *>(form.Chart3);
-    std::optional<platform::TChartView::WithoutFocusFrame> plain;
-    if (view)
-        plain.emplace(*view);
+    const AsPicture picture(form);
     return form.Chart3->grab().toImage();
 }
 
@@ -127,10 +138,7 @@ bool WriteSvg(TMainForm &form, QIODevice &device)
     svg.setViewBox(form.Chart3->rect());
     svg.setTitle(form.Chart3->accessibleName());
     svg.setDescription(form.Chart3->accessibleDescription());
-    auto *view = dynamic_cast<platform::TChartView *>(form.Chart3);
-    std::optional<platform::TChartView::WithoutFocusFrame> plain;
-    if (view)
-        plain.emplace(*view);
+    const AsPicture picture(form);
     QPainter painter;
     if (!painter.begin(&svg))
         return false;
@@ -151,7 +159,7 @@ void SaveChart(TMainForm &form, const ChartFile &target)
                                                                 : ChartImage(form).save(&file, "PNG");
         if (!encoded)
             reason = file.error() != QFileDevice::NoError ? file.errorString()
-                                                          : QStringLiteral("the image could not be encoded");
+                                                          : QStringLiteral("the picture could not be drawn");
         else if (!file.commit())
             reason = file.errorString();
         else
