@@ -165,7 +165,7 @@ struct Action {
     char key = 0;
     QDateTimeEdit::Section section = QDateTimeEdit::DaySection;
     bool up = true;
-    QPointF at;         // the read-out's point, as a fraction of the chart's view
+    QPointF at{};       // the read-out's point, as a fraction of the chart's view
     int save_name = 0;  // of kSaveNames
     bool svg_filter = false;
 };
