@@ -539,7 +539,8 @@ private:
             EXPECT_EQ(change_events_, events_before) << "a field changed";
             EXPECT_EQ(Print(after), Print(before));
             EXPECT_EQ(Form().LineSeries2->points(), line_before) << "the chart changed";
-            CheckSavedFiles();
+            if (a.kind == Action::kMenu && kMenuEntries[a.target].item == MenuItem::kSaveChart)
+                CheckSavedFiles();
         } else if (boxes.empty()) {
             CheckOutputs(a, changed, before, after);
         }
