@@ -26,7 +26,7 @@ using calculator::TPayoffLeg;
 
 namespace {
 
-// The decimals of the price a pointer can name: the price width of one pixel
+// The step of the prices a pointer can name: the price width of one pixel
 // rounded up to 1, 2 or 5 times a power of ten. No digit finer than a pixel
 // shows, and every multiple of the step is what the pixel nearest to it reads.
 struct PriceStep {
