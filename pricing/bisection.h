@@ -40,11 +40,16 @@ inline constexpr double kMaxLogRatio = 700;    // |ln(S/K)|: S/K a normal number
 inline constexpr double kMaxNumerator = 1400;  // |ln(S/K) + r T|
 inline constexpr double kMinDiscount = 1e-290; // e^(-r T) and K e^(-r T): normal numbers
 
+inline constexpr double kMaxScale = DBL_MAX / 4; // S and X, so that sums of a few stay finite
+
+// Quiet comparisons and no arithmetic: deciding raises no flag, whatever the terms.
 inline bool Argued(const Fixed &f, double price)
 {
-    return std::isgreater(f.S, 0.0) && f.sT >= kMinRootOfLife && std::fabs(f.lnSK) <= kMaxLogRatio &&
-           std::fabs(f.numerator) <= kMaxNumerator && f.discount >= kMinDiscount && f.discounted >= kMinDiscount &&
-           std::isfinite(f.S + f.discounted + f.sT) && std::isfinite(price);
+    return std::isgreater(f.S, 0.0) && std::isless(f.S, kMaxScale) && std::isgreaterequal(f.sT, kMinRootOfLife) &&
+           std::isfinite(f.sT) && std::islessequal(std::fabs(f.lnSK), kMaxLogRatio) &&
+           std::islessequal(std::fabs(f.numerator), kMaxNumerator) && std::isgreaterequal(f.discount, kMinDiscount) &&
+           std::isgreaterequal(f.discounted, kMinDiscount) && std::isless(f.discounted, kMaxScale) &&
+           std::isfinite(price);
 }
 
 // Bounds on the polynomial's slope c e^(-x^2/2) Q(|x|) within the cut-offs:
