@@ -131,8 +131,6 @@ struct Walk {
     double lo;
     double hi;
     int steps;
-
-    bool operator==(const Walk &) const = default;
 };
 
 // Beyond this many binary digits in common the sides lie so close that the

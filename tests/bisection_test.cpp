@@ -254,6 +254,11 @@ std::string Describe(const WalkCase &c)
     return s.str();
 }
 
+bool Same(const Walk &a, const Walk &b)
+{
+    return a.lo == b.lo && a.hi == b.hi && a.steps == b.steps;
+}
+
 std::string Describe(const Walk &w)
 {
     std::ostringstream s;
@@ -313,13 +318,13 @@ TEST(KnownSteps, WalkIsThePlainBisectionsOrNone)
     for (const WalkCase &c : WalkCases()) {
         const Walk got = WalkKnownSteps(c.hi, c.below, c.above);
         const Walk reference = ReferenceWalk(c.hi, c.below, c.above);
-        ASSERT_EQ(got, ReferenceAfter(c.hi, c.below, c.above, got.steps))
+        ASSERT_TRUE(Same(got, ReferenceAfter(c.hi, c.below, c.above, got.steps)))
             << Describe(c) << "\n got: " << Describe(got) << "\n want: " << Describe(reference);
         if (got.steps == 0 && reference.steps > 0) {
             ASSERT_FALSE(c.digits) << Describe(c) << ": no step known";
             ++none;
         } else {
-            ASSERT_EQ(got, reference) << Describe(c);
+            ASSERT_TRUE(Same(got, reference)) << Describe(c) << "\n got: " << Describe(got);
             full += reference.steps > 0;
         }
     }

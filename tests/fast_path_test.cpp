@@ -342,13 +342,38 @@ TEST_F(FastPathTest, ValuesAndGreeksAgreeWhereTheSharedTermsGiveWay)
     std::vector<Inputs> table;
     for (double D : {0.0, 1.0}) {
         table.push_back({1e308, 1e308, 0.05, 0.2, 2, D, 0});
-        table.push_back({1e308, 1e308, 0.0, 0.2, 100, D, 0});
+        table.push_back({1e308, 1e308, 0.0, 0.1, 100, D, 0});
         table.push_back({1e300, 1e-3, -709.9, 4.94, 1, D, 0});
         table.push_back({100, 100, 0.0, 0.2, 0.00277, D, 0});
         table.push_back({100, 100, 0.0, 1e300, 1e20, D, 0});
         table.push_back({1e308, 1e-308, 0.0, 1e300, 1e20, D, 0});
     }
     ExpectValuesAndGreeksAgree(table);
+}
+
+// The Greeks share the terms of the value just computed only at the same
+// inputs: after the value of inputs that differ in any one of them, each
+// Greek must still be that of its own inputs.
+TEST_F(FastPathTest, GreeksAfterTheValueOfOtherInputsAreTheirOwn)
+{
+    const Inputs base{100, 95, 0.03, 0.25, 0.5, 1, 0};
+    for (int which = 0; which < 6; ++which) {
+        Inputs other = base;
+        double *field[] = {&other.S, &other.K, &other.r, &other.sigma, &other.T, &other.D};
+        *field[which] = *field[which] * 1.25 + 0.01;
+        for (bool call : {true, false}) {
+            const auto value = call ? pricing::CallPriceDiv : pricing::PutPriceDiv;
+            const auto greeks = call ? pricing::CallGreeksDiv : pricing::PutGreeksDiv;
+            value(base.S, base.K, base.r, base.sigma, base.T, base.D);
+            double g[5];
+            greeks(other.S, other.K, other.r, other.sigma, other.T, other.D, g[0], g[1], g[2], g[3], g[4]);
+            double o[5];
+            oracle::Greeks(call, oracle::Adjusted(other.S, other.r, other.T, other.D), other.K, other.r, other.sigma,
+                           other.T, o);
+            for (int i = 0; i < 5; ++i)
+                EXPECT_EQ(Bits(g[i]), Bits(o[i])) << (call ? "call" : "put") << " input " << which << " Greek " << i;
+        }
+    }
 }
 
 // Prices the model reaches, near and far from the tolerance, so that most
@@ -460,7 +485,7 @@ TEST_F(FastPathTest, SolverAgreesWhereItsShortcutsStop)
 {
     std::vector<Inputs> table = {
         {100, 100, 0.0, 0, 1, 0, 0.001},
-        {1e200, 1e200, 0.03, 0, 1, 0, 0.2e200},
+        {1e200, 1e200, 0.0, 0, 1, 0, 0.2e200},
         {1e200, 1e200, 0.03, 0, 1, 0, 1.2e199},
         {1e14, 1e14, 0.03, 0, 1, 0, 0},
         {1e12, 1.1e12, 0.01, 0, 0.5, 0, 0},
