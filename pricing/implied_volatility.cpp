@@ -179,12 +179,15 @@ double Search(double price, Value value, const detail::Fixed *fixed = nullptr, b
     KnownSides known;
     if (kFixed && detail::Argued(*fixed, price) && Reachable(*fixed, call, price))
         Locate(*fixed, call, price, known);
-    // A known side compares with the price as its value would.
+    // A known side compares with the price as its value would. Without the
+    // fixed terms no side is known.
     const auto valueOrSide = [&](double sigma) {
-        if (sigma <= known.below)
-            return -kInfinity;
-        if (sigma >= known.above)
-            return kInfinity;
+        if constexpr (kFixed) {
+            if (sigma <= known.below)
+                return -kInfinity;
+            if (sigma >= known.above)
+                return kInfinity;
+        }
         return value(sigma);
     };
 
