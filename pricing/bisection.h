@@ -149,7 +149,7 @@ inline constexpr double kLargestWalkScale = [] {
     return scale;
 }();
 static_assert(2 * kLargestUpper * kLargestWalkScale < DBL_MAX / 4 && kVolFloor > DBL_MIN);
-static_assert(kMaxDigitSteps < kBisectionSteps);
+static_assert(kMaxDigitSteps < kBisectionSteps && kFirstUpper >= 0.25 && kVolFloor == 0x1.a36e2eb1c432dp-14);
 
 // The steps from the floor and `hi` whose midpoints lie at or below `below`
 // or at or above `above`, up to the first midpoint between them, which the
@@ -175,9 +175,14 @@ inline Walk WalkKnownSteps(double hi, double below, double above)
     if (!(below > kVolFloor && below < above && above < hi))
         return none;
     const double width = hi - kVolFloor;
-    // The fraction's first 62 binary digits from the top bit down. A side
-    // just below hi may round its fraction to 1, whose 2^62 shifts out to 0:
-    // wrong digits, which the check at the end answers for like any others.
+    // The fraction's first 62 binary digits from the top bit down. The
+    // fraction stays below 1, so that its 2^62 multiple fits in 62 bits and
+    // the shift loses none: x - floor and hi - floor differ by at least the
+    // spacing s of the doubles below hi, and could round alike only at a tie,
+    // with the floor an odd multiple of s/2, which it is not (its last binary
+    // digit is 2^-66, while hi >= kFirstUpper makes s >= 2^-54); and a
+    // quotient of doubles a < b rounds to at most 1 - 2^-53. Were the digits
+    // wrong all the same, the check at the end would answer for them.
     const auto digits = [&](double x) {
         return static_cast<std::uint64_t>(static_cast<long long>((x - kVolFloor) / width * 0x1p62)) << 2;
     };
