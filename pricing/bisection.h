@@ -71,7 +71,8 @@ inline constexpr double kMaxRounding = 1e-12;
 //    arithmetic from the rounded fixed terms S, X = K e^(-r T),
 //    N = ln(S/K) + r T and sT, with u = sigma sT, d1 = N/u + u/2, d2 = d1 - u
 //    and the polynomial N~ for the normal distribution, whose slope within
-//    the cut-offs is c e^(-x^2/2) Q(|x|). A put's V is the call's less S - X.
+//    the cut-offs is c e^(-x^2/2) Q(|x|). A put's V is the call's less S - X
+//    (but at a d of 0, a point of the jump there).
 //
 // 2. k = X e^N / S, so that X e^(-d2^2/2) = k S e^(-d1^2/2) (d2^2 = d1^2 - 2N).
 //    Exact terms give k = 1. r T enters N and X's exponent as one rounded
@@ -99,16 +100,17 @@ inline constexpr double kMaxRounding = 1e-12;
 //    keeps u <= 60 (u^2/2 - 6u <= |N|) and |N/u| <= 36, so the rounded d
 //    lies within 250 eps of the exact one, which moves N~ by at most 100 eps;
 //    N~'s own evaluation adds about 15 eps and the value's products and
-//    difference 3 eps of S + X: far inside R = kMaxRounding (S + X) (the
-//    tests measure it). A rounded d may also lie across a jump from the exact
+//    difference 3 eps of S + X (or 2^-1075 where a product is subnormal, and
+//    X >= kMinDiscount): far inside R = kMaxRounding (S + X), which the tests
+//    measure. A rounded d may also lie across a jump from the exact
 //    one: one d near 0 and another near +-6, or d1 near 6 and d2 near -6,
 //    C = (kJumpAtZero + kJumpAtCutOff) max(S, X) at most.
 //
-// So at a volatility below one whose computed value is at most price - m,
-//   value <= V + R + C <= (V there + J) + R + C <= price - m + J + 2 (R + C),
-// at most price - tolerance for m = tolerance + J + 2 (R + C), which is the
-// sum below; likewise above. The roundings of m and of price - m lie far
-// inside the slack of R, the numbers being at least kMinDiscount.
+// So where the computed value v(s) <= price - m, at any smaller volatility t
+//   v(t) <= V(t) + R + C <= V(s) + J + R + C <= v(s) + J + 2 (R + C) <= price - m + J + 2 (R + C),
+// at most price - tolerance for m = tolerance + J + 2 (R + C), the sum below;
+// likewise above. The roundings of m and of price - m lie far inside the
+// slack of R.
 inline double CheckMargin(const Fixed &f)
 {
     const double scale = f.S + f.discounted;
