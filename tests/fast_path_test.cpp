@@ -479,8 +479,9 @@ TEST_F(FastPathTest, SolverAgreesOnTypicalInputsAndAtItsShortcutsLimits)
 // prices no midpoint meets within the tolerance, so that the bisection runs
 // out of steps with known sides; and fixed terms outside the bounds the
 // known sides are argued for (a life under 1e-12 years, S/K beyond e^700,
-// ln(S/K) + r T beyond 1400, discounts under 1e-290, S + X or the price
-// not finite, a negative S), where every midpoint is valued.
+// ln(S/K) + r T beyond 1400, discounts under 1e-290, S and X near the top
+// of the range, a price or a life that is infinite, a negative S), where
+// every midpoint is valued.
 TEST_F(FastPathTest, SolverAgreesWhereItsShortcutsStop)
 {
     std::vector<Inputs> table = {
@@ -501,7 +502,8 @@ TEST_F(FastPathTest, SolverAgreesWhereItsShortcutsStop)
         {-100, -100, 0.03, 0, 1, 0, 5},
         {100, 100, 0.05, 0, INFINITY, 0, 10},
     };
-    // The prices of the wide cases: at values the bisection must pass through.
+    // The cases priced 0 above: a hair over the value at sigma = 0.2, which
+    // their S puts far below what one midpoint's step in value can resolve.
     for (Inputs &in : table) {
         if (in.price == 0)
             in.price = oracle::Value(true, in.S, in.K, in.r, 0.2, in.T) + 3e-6;
