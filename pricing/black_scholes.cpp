@@ -68,7 +68,7 @@ bool QuietPoint(bool call, double S, double K, double r, double sigma, double T,
     if (!detail::QuietTerms(S, K, r, T, p.fixed))
         return false;
     p.terms = detail::Terms(p.fixed, sigma);
-    if (std::isnan(p.terms.d1) || std::isnan(p.terms.d2))
+    if (std::isunordered(p.terms.d1, p.terms.d2))
         return false;
     p.n = detail::CndPairOf(call, p.terms);
     return true;
@@ -160,7 +160,7 @@ bool Shared(bool call, double S, double K, double r, double sigma, double T, Res
         return false;
     now.terms = detail::Terms(now.fixed, sigma);
     const detail::D1D2 tb = detail::Terms(before, sigma);
-    if (std::isnan(now.terms.d1) || std::isnan(now.terms.d2) || std::isnan(tb.d1) || std::isnan(tb.d2))
+    if (std::isunordered(now.terms.d1, now.terms.d2) || std::isunordered(tb.d1, tb.d2))
         return false;
     now.n = detail::CndPairOf(call, now.terms);
     GreeksFrom(call, now, before, detail::CndPairOf(call, tb), sigma, T, out);
@@ -174,7 +174,7 @@ bool SharedWithValue(bool call, const Point &now, double r, double sigma, double
     if (!detail::QuietTermsAt(now.fixed, r, T - kThetaStep, before))
         return false;
     const detail::D1D2 tb = detail::Terms(before, sigma);
-    if (std::isnan(tb.d1) || std::isnan(tb.d2))
+    if (std::isunordered(tb.d1, tb.d2))
         return false;
     GreeksFrom(call, now, before, detail::CndPairOf(call, tb), sigma, T, out);
     return true;

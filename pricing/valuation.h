@@ -23,13 +23,6 @@ inline __m128d Blend(__m128d mask, __m128d a, __m128d b)
     return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
 }
 
-// Where x >= 0, a; elsewhere b. x must be ordered (a NaN would set the flag).
-inline double SelectNonNegative(double x, double a, double b)
-{
-    const __m128d mask = _mm_cmple_sd(_mm_setzero_pd(), _mm_set_sd(x));
-    return _mm_cvtsd_f64(Blend(mask, _mm_set_sd(a), _mm_set_sd(b)));
-}
-
 inline double Cnd(double x)
 {
     platform::RequireOrdered(x);
@@ -43,7 +36,7 @@ inline double Cnd(double x)
     const double p =
         t * (0.31938153 + t * (-0.356563782 + t * (1.781477937 + t * (-1.821255978 + t * 1.330274429))));
     const double e = 1.0 - z * p;
-    return SelectNonNegative(x, e, 1.0 - e);
+    return x >= 0.0 ? e : 1.0 - e;
 }
 
 // N at two points, as two calls of Cnd would give it bit for bit: the same
@@ -146,12 +139,7 @@ inline double PutValue(double S, double K, double r, double sigma, double T)
 // The security price less the dividend discounted over half the life.
 inline double Adjusted(double S, double r, double T, double D)
 {
-    const double exponent = (-r) * T * 0.5;
-    // With no dividend the discount cannot change S, and leaving it out changes
-    // nothing else as long as it would neither report nor make 0 x inf.
-    if (D == 0.0 && std::isless(exponent, platform::detail::kExpOverflow))
-        return S;
-    return S - D * platform::Exp(exponent);
+    return S - D * platform::Exp((-r) * T * 0.5);
 }
 
 // The terms of a value that do not depend on sigma. Computed once they give the

@@ -55,52 +55,6 @@ TEST(CumNormal, IsSymmetricToTheBit)
         EXPECT_EQ(CumNormal(-x), 1.0 - CumNormal(x)) << "x = " << x;
 }
 
-// The implied-volatility search proves which way bisection steps go from a
-// few values, relying on how this polynomial departs from the true normal
-// distribution: its jumps, and its slope c e^(-x^2/2) Q(|x|) with Q within
-// [0.99998, 1.0032] and changing by at most 0.0024 per unit of x on [0, 6].
-// Q is formed here from the published coefficients in long double, and
-// checked against the engine's own slope.
-TEST(CumNormal, JumpsAndSlopeWithinTheBoundsTheSolverUses)
-{
-    EXPECT_GT(CumNormal(-1e-300) - CumNormal(0.0), 4.8e-8);
-    EXPECT_LE(CumNormal(-1e-300) - CumNormal(0.0), 4.81e-8);
-    EXPECT_LE(1.0 - CumNormal(6.0), 9.91e-10);
-    EXPECT_LE(CumNormal(-6.0), 9.91e-10);
-
-    const long double a = 0.2316419L;
-    const long double b[] = {0.31938153L, -0.356563782L, 1.781477937L, -1.821255978L, 1.330274429L};
-    const auto q = [&](long double x) {
-        const long double t = 1 / (1 + a * x);
-        long double p = 0, dp = 0;
-        for (int i = 4; i >= 0; --i) {
-            p = t * (b[i] + p);
-            dp = dp * t + (i + 1) * b[i];
-        }
-        return x * p + a * t * t * dp;
-    };
-    constexpr int kSteps = 600000;
-    long double previous = q(0);
-    for (int i = 0; i <= kSteps; ++i) {
-        const long double x = 6.0L * i / kSteps;
-        const long double value = q(x);
-        ASSERT_GE(value, 0.99998L) << "x = " << static_cast<double>(x);
-        ASSERT_LE(value, 1.0032L) << "x = " << static_cast<double>(x);
-        if (i > 0) {
-            ASSERT_LE(std::fabs(value - previous) * kSteps / 6, 0.0024L) << "x = " << static_cast<double>(x);
-        }
-        previous = value;
-    }
-    for (double x = 0.25; x <= 4.5; x += 0.25) {
-        const double h = 1e-5;
-        const double slope = (CumNormal(x + h) - CumNormal(x - h)) / (2 * h);
-        const double expected = 0.3989423 * std::exp(-x * x / 2) * static_cast<double>(q(x));
-        EXPECT_NEAR(slope / expected, 1.0, 1e-5) << "x = " << x;
-        const double mirrored = (CumNormal(-x + h) - CumNormal(-x - h)) / (2 * h);
-        EXPECT_NEAR(mirrored / expected, 1.0, 1e-5) << "x = " << -x;
-    }
-}
-
 TEST(NormalDensity, FactorFormedFromTwoPi)
 {
     EXPECT_EQ(NormalDensity(0.0), 0.3989422804014327);

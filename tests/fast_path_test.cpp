@@ -331,6 +331,51 @@ TEST_F(FastPathTest, ValuesAndGreeksAgreeOnTypicalInputs)
     ExpectValuesAndGreeksAgree(Typical(20000));
 }
 
+// Inputs where the shared Greeks decline or fault and the step-by-step path
+// takes over: a fault in rho (K T overflows) or in vega (S sqrt(T) times the
+// density does) after theta was written; a discount that overflows at T but
+// not one theta step before, where every Greek is written; a life of
+// exactly one theta step, whose d before is 0/0; volatilities whose
+// sigma sqrt(T) overflows, leaving d2 or d1 undefined.
+TEST_F(FastPathTest, ValuesAndGreeksAgreeWhereTheSharedTermsGiveWay)
+{
+    std::vector<Inputs> table;
+    for (double D : {0.0, 1.0}) {
+        table.push_back({1e308, 1e308, 0.05, 0.2, 2, D, 0});
+        table.push_back({1e308, 1e308, 0.0, 0.1, 100, D, 0});
+        table.push_back({1e300, 1e-3, -709.9, 4.94, 1, D, 0});
+        table.push_back({100, 100, 0.0, 0.2, 0.00277, D, 0});
+        table.push_back({100, 100, 0.0, 1e300, 1e20, D, 0});
+        table.push_back({1e308, 1e-308, 0.0, 1e300, 1e20, D, 0});
+    }
+    ExpectValuesAndGreeksAgree(table);
+}
+
+// The Greeks share the terms of the value just computed only at the same
+// inputs: after the value of inputs that differ in any one of them, each
+// Greek must still be that of its own inputs.
+TEST_F(FastPathTest, GreeksAfterTheValueOfOtherInputsAreTheirOwn)
+{
+    const Inputs base{100, 95, 0.03, 0.25, 0.5, 1, 0};
+    for (int which = 0; which < 6; ++which) {
+        Inputs other = base;
+        double *field[] = {&other.S, &other.K, &other.r, &other.sigma, &other.T, &other.D};
+        *field[which] = *field[which] * 1.25 + 0.01;
+        for (bool call : {true, false}) {
+            const auto value = call ? pricing::CallPriceDiv : pricing::PutPriceDiv;
+            const auto greeks = call ? pricing::CallGreeksDiv : pricing::PutGreeksDiv;
+            value(base.S, base.K, base.r, base.sigma, base.T, base.D);
+            double g[5];
+            greeks(other.S, other.K, other.r, other.sigma, other.T, other.D, g[0], g[1], g[2], g[3], g[4]);
+            double o[5];
+            oracle::Greeks(call, oracle::Adjusted(other.S, other.r, other.T, other.D), other.K, other.r, other.sigma,
+                           other.T, o);
+            for (int i = 0; i < 5; ++i)
+                EXPECT_EQ(Bits(g[i]), Bits(o[i])) << (call ? "call" : "put") << " input " << which << " Greek " << i;
+        }
+    }
+}
+
 // Prices the model reaches, near and far from the tolerance, so that most
 // searches end at a root rather than at the floor or the failure value.
 std::vector<Inputs> Reachable(std::size_t count)
@@ -427,6 +472,91 @@ TEST_F(FastPathTest, SolverAgreesOnTypicalInputsAndAtItsShortcutsLimits)
     }
     const std::vector<Inputs> edges = Edges(20000);
     table.insert(table.end(), edges.begin(), edges.end());
+    ExpectSolverAgrees(table);
+}
+
+// Where the search's shortcuts stop: a first guess below the floor (a price
+// just above the intrinsic value) or beyond all bounds (half^2 overflows);
+// prices no midpoint meets within the tolerance, so that the bisection runs
+// out of steps with known sides; and fixed terms outside the bounds the
+// known sides are argued for (a life under 1e-12 years, S/K beyond e^700,
+// ln(S/K) + r T beyond 1400, discounts under 1e-290, S and X near the top
+// of the range, a price or a life that is infinite, a negative S), where
+// every midpoint is valued.
+TEST_F(FastPathTest, SolverAgreesWhereItsShortcutsStop)
+{
+    std::vector<Inputs> table = {
+        {100, 100, 0.0, 0, 1, 0, 0.001},
+        {1e200, 1e200, 0.0, 0, 1, 0, 0.2e200},
+        {1e200, 1e200, 0.03, 0, 1, 0, 1.2e199},
+        {1e14, 1e14, 0.03, 0, 1, 0, 0},
+        {1e12, 1.1e12, 0.01, 0, 0.5, 0, 0},
+        {100, 100, 0.03, 0, 1e-13, 0, 1e-5},
+        {100, 101, 0.03, 0, 1e-13, 0, 1.2e-5},
+        {1e300, 1e-5, 0.03, 0, 1, 0, 5e299},
+        {1e-320, 1e-16, -709, 0, 1, 0, 5e-321},
+        {1, 1, 700, 0, 1, 0, 5e-305},
+        {1, 1e20, 700, 0, 1, 0, 5e-285},
+        {1, 1e-300, 0.0, 0, 1, 0, 0.5},
+        {1e308, 1e308, 0.0, 0, 1, 0, 1e306},
+        {100, 100, 0.03, 0, 1, 0, INFINITY},
+        {-100, -100, 0.03, 0, 1, 0, 5},
+        {100, 100, 0.05, 0, INFINITY, 0, 10},
+    };
+    // The cases priced 0 above: a hair over the value at sigma = 0.2, which
+    // their S puts far below what one midpoint's step in value can resolve.
+    for (Inputs &in : table) {
+        if (in.price == 0)
+            in.price = oracle::Value(true, in.S, in.K, in.r, 0.2, in.T) + 3e-6;
+    }
+    ExpectSolverAgrees(table);
+}
+
+// Roots at and beside the normal distribution's jumps, at 0 and +-6, where
+// S times the jump exceeds the tolerance many times over: the check values
+// either side of a root must lie beyond the jump for the known sides to
+// hold. Each d is put on its jump by the volatility that solves
+// d = N/u +- u/2 for u = sigma sqrt(T), then moved by a few units in the last
+// place, and priced there and a few tolerances either side.
+TEST_F(FastPathTest, SolverAgreesAtTheNormalDistributionsJumps)
+{
+    struct Jump {
+        const char *name;
+        double N;      // ln(S/K) + r T
+        double target; // where d lands
+        bool first;    // d1, else d2
+        double sign;   // which root of the quadratic in u
+    };
+    const Jump jumps[] = {
+        {"d1 at 0", -0.02, 0, true, 1},    {"d2 at 0", 0.02, 0, false, 1},  {"d1 at 6", 2, 6, true, -1},
+        {"d1 at 6 rising", 2, 6, true, 1}, {"d2 at -6", -2, -6, false, 1},  {"d2 at -6 falling", -2, -6, false, -1},
+        {"d1 at -6", -2, -6, true, 1},     {"d2 at 6", 2, 6, false, 1},
+    };
+    const double r = 0.03, T = 1;
+    std::vector<Inputs> table;
+    for (double S : {1e4, 1e5, 1e6, 1e7}) {
+        for (const Jump &j : jumps) {
+            const double K = S / std::exp(j.N - r * T);
+            const double N = std::log(S / K) + r * T;
+            // u^2 - 2 d u + 2N = 0 for d1, u^2 + 2 d u - 2N = 0 for d2.
+            const double b = j.first ? -j.target : j.target;
+            const double c = j.first ? 2 * N : -2 * N;
+            const double u = -b + j.sign * std::sqrt(b * b - c);
+            const double sigma = u / std::sqrt(T);
+            for (int ulps = -2; ulps <= 2; ++ulps) {
+                double at = sigma;
+                for (int i = 0; i < std::abs(ulps); ++i)
+                    at = std::nextafter(at, ulps < 0 ? 0.0 : INFINITY);
+                for (double offset : {-2.5e-5, -1e-5, -4e-6, 0.0, 4e-6, 1e-5, 2.5e-5}) {
+                    for (bool call : {true, false}) {
+                        Inputs in{S, K, r, at, T, 0, 0};
+                        in.price = oracle::Value(call, S, K, r, at, T) + offset;
+                        table.push_back(in);
+                    }
+                }
+            }
+        }
+    }
     ExpectSolverAgrees(table);
 }
 
