@@ -105,7 +105,7 @@ TEST_F(WindowTest, EveryCaptionFitsItsBox)
     for (QLabel *label : Form().findChildren<QLabel *>()) {
         if (label->objectName().isEmpty() || label->text().isEmpty())
             continue;
-        EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(label->text()), label->width())
+        EXPECT_LE(QFontMetricsF(label->font()).size(Qt::TextShowMnemonic, label->text()).width(), label->width())
             << label->objectName().toStdString() << " \"" << label->text().toStdString() << "\"";
     }
 }
