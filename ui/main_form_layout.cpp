@@ -343,7 +343,7 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     EditSecurityPrice = Edit(page, "EditSecurityPrice", {112, 248, 121, 24}, {}, Font(13));
     Label3 = Caption(page, "Label3", {8, 280, 34, 16}, QStringLiteral("Stri&ke"), Font(13), kTeal);
     EditStrike = Edit(page, "EditStrike", {112, 272, 121, 24}, {}, Font(13));
-    Label7 = Caption(page, "Label7", {8, 304, 50, 16}, QStringLiteral("&Volatility"), Font(13), kTeal);
+    Label7 = Caption(page, "Label7", {8, 304, 50, 16}, QStringLiteral("Vola&tility"), Font(13), kTeal);
     EditVol = Edit(page, "EditVol", {112, 296, 121, 24}, {}, Font(13));
     Label6 = Caption(page, "Label6", {8, 328, 73, 16}, QStringLiteral("&Option Price"), Font(13), kTeal);
     EditOptPrice = Edit(page, "EditOptPrice", {112, 320, 121, 24}, {}, Font(13));
