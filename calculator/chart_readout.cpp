@@ -282,14 +282,20 @@ private:
     bool Readable() const { return form_.LineSeries2->points().size() >= 2 && BoughtLeg(form_); }
 
     // Where the first arrow key shows the cursor: where it was last, while
-    // that is still on the axis; else at the security price; else mid-axis.
+    // that is still on the axis; else at the security price, while its field
+    // holds one on the axis; else mid-axis.
     double Start(const Walk &walk) const
     {
         if (price_ && *price_ >= walk.min && *price_ <= walk.max)
             return walk.step.Round(*price_);
-        const double security = calculator::ParseReal(calculator::TextOf(form_.EditSecurityPrice));
-        if (security >= walk.min && security <= walk.max)
-            return walk.step.Round(security);
+        std::optional<double> security;
+        try {
+            security = calculator::ParseReal(calculator::TextOf(form_.EditSecurityPrice));
+        } catch (const platform::EConvertError &) {
+            security.reset();
+        }
+        if (security && *security >= walk.min && *security <= walk.max)
+            return walk.step.Round(*security);
         return walk.step.Round((walk.min + walk.max) / 2);
     }
 
@@ -324,7 +330,8 @@ private:
 
     void Show()
     {
-        lines_ = Quietly<QString>([this] { return ReadoutLines(form_.LineSeries2->points(), *BoughtLeg(form_), *price_); });
+        lines_ = Quietly<QString>(
+            [this] { return ReadoutLines(form_.LineSeries2->points(), *BoughtLeg(form_), *price_); });
         QChart *chart = form_.Chart3->chart();
         const QRectF plot = chart->plotArea();
         // On a pixel's middle, one pixel wide.

@@ -89,7 +89,8 @@ int RowsThatDiffer(QWidget &a, QWidget &b)
 TEST_F(WindowTest, AccessKeyAtMostUnderlinesItsLetter)
 {
     TMainForm &f = Form();
-    for (QLabel *label : {f.Label1, f.Label2, f.Label10, f.Label11, f.Label13, f.Label4, f.Label3, f.Label7, f.Label6}) {
+    for (QLabel *label :
+         {f.Label1, f.Label2, f.Label10, f.Label11, f.Label13, f.Label4, f.Label3, f.Label7, f.Label6}) {
         const std::string name = label->objectName().toStdString();
         ASSERT_TRUE(label->text().contains(u'&')) << name;
         QLabel plain(label->parentWidget());

@@ -413,6 +413,68 @@ TEST_F(ExtrasTest, ReadoutCursorIsAThinLineWhileTheChartHasTheFocus)
     EXPECT_FALSE(QToolTip::isVisible() && QToolTip::text().startsWith("Security price"));
 }
 
+struct StartCase {
+    const char *name;
+    QString security; // typed after the chart was drawn for 120
+    const char *box;  // the message it shows, if any
+    QString first;    // the first line of the read-out after the first arrow key
+};
+
+std::ostream &operator<<(std::ostream &os, const StartCase &c)
+{
+    return os << c.name << " (security price " << c.security.toStdString() << ")";
+}
+
+class ReadoutCursorStart : public ExtrasTest, public testing::WithParamInterface<StartCase> {};
+
+// Security price 120, strike 100, call: the axis runs from 20 to 180 (the
+// sold leg at 1.5 times 120, as far below the strike), its middle is 100.
+TEST_P(ReadoutCursorStart, FirstArrowKeyShowsTheSecurityPriceOrTheMiddleOfTheAxis)
+{
+    const StartCase &c = GetParam();
+    EnterInputs(QStringLiteral("120"), QStringLiteral("100"), QStringLiteral("30"));
+    Type(Form().EditVol, QStringLiteral("25"));
+    Retype(Form().EditSecurityPrice, c.security);
+    if (c.box)
+        EXPECT_EQ(TakeBoxes(), std::vector<RecordedBox>{ErrorBox(QString::fromLatin1(c.box))}) << c;
+    TabToChart();
+
+    QTest::keyClick(Form().Chart3, Qt::Key_Right);
+
+    EXPECT_EQ(QToolTip::text().section(u'\n', 0, 0), c.first) << c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SecurityPrices, ReadoutCursorStart,
+    testing::Values(StartCase{"on the axis", QStringLiteral("120"), nullptr, QStringLiteral("Security price 120")},
+                    StartCase{"not drawn, off the axis", QStringLiteral("0"), nullptr,
+                              QStringLiteral("Security price 100")},
+                    StartCase{"not a number", QStringLiteral("x"), "'x' is not a valid floating point value.",
+                              QStringLiteral("Security price 100")}),
+    [](const testing::TestParamInfo<StartCase> &info) {
+        std::string name = info.param.name;
+        std::erase_if(name, [](char ch) { return ch == ' ' || ch == ','; });
+        return name;
+    });
+
+// Back on the chart, the first arrow key shows the cursor where it was left.
+TEST_F(ExtrasTest, ReadoutCursorComesBackWhereItWasLeft)
+{
+    EnterWorkedOption(true);
+    TabToChart();
+    QTest::keyClick(Form().Chart3, Qt::Key_End);
+    QTest::keyClick(Form().Chart3, Qt::Key_Left);
+    QTest::keyClick(Form().Chart3, Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), Form().Chart3);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), Form().Chart3);
+
+    QTest::keyClick(Form().Chart3, Qt::Key_Left);
+    EXPECT_EQ(QToolTip::text().section(u'\n', 0, 0), "Security price 149");
+    QTest::keyClick(Form().Chart3, Qt::Key_Left);
+    EXPECT_EQ(QToolTip::text().section(u'\n', 0, 0), "Security price 148");
+}
+
 // A redraw while the cursor shows (a change made from code: the user's own
 // changes take the focus away) keeps it at its price, or at the nearer end of
 // a shorter axis, and reads the new line.
@@ -426,7 +488,8 @@ TEST_F(ExtrasTest, ReadoutCursorFollowsARedraw)
     Form().RadioButtonPut->setChecked(true);
     ASSERT_EQ(Form().EditOptPrice->text(), "2.7518");
     QCoreApplication::processEvents();
-    EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), "Security price 100\nLoss 275.18\nBreak-even 97.25");
+    EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(),
+              "Security price 100\nLoss 275.18\nBreak-even 97.25");
 
     QTest::keyClick(Form().Chart3, Qt::Key_End);
     ASSERT_EQ(QToolTip::text(), "Security price 150\nLoss 275.18\nBreak-even 97.25");
