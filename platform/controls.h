@@ -4,12 +4,18 @@
 #pragma once
 
 #include <QChartView>
+#include <QDate>
 #include <QDateEdit>
 #include <QRadioButton>
 
+#include <optional>
+
+class QCalendarWidget;
 class QChart;
 class QFocusEvent;
+class QGraphicsItem;
 class QKeyEvent;
+class QMouseEvent;
 class QPainter;
 class QRectF;
 
@@ -21,12 +27,14 @@ namespace platform {
 // tab stop, the checked button, so Tab and Shift+Tab enter the group there.
 // The arrow keys move the selection round the group (Down and Right to the
 // next button, Up and Left to the previous one, top to bottom) as a click on
-// the button reached would: it takes the focus, then is checked.
+// the button reached would: it takes the focus, then is checked. Its access
+// key does the same at once, where Qt would check it a moment later.
 class TRadioButton : public QRadioButton {
 public:
     explicit TRadioButton(QWidget *parent = nullptr);
 
 protected:
+    bool event(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 };
@@ -35,40 +43,82 @@ protected:
 // section, where Qt would step through its sections first. Left and Right
 // select the previous and the next section (Qt would move the cursor one
 // character); the date separator, typing and Up/Down work as in Qt.
+//
+// Its drop-down calendar opens with F4 and Alt+Down as well as with a click on
+// the arrow. Walking the calendar changes nothing yet: Enter, or a click on a
+// day, takes the day shown and changes the date once (one dateChanged, as a
+// click on a day in Qt's own calendar gives); Escape or a click elsewhere
+// closes it and leaves the date as it was, without a signal.
 class TDateTimePicker : public QDateEdit {
 public:
     explicit TDateTimePicker(QWidget *parent = nullptr);
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void UseOwnCalendar();
+    void OpenCalendar();
+    void CalendarShown();
+    void CalendarClosed();
+
+    QCalendarWidget *calendar_ = nullptr;
+    // While the calendar is open: the date it opened at, whether a day was
+    // taken, and the picker's signals held back.
+    QDate opened_at_;
+    bool taken_ = false;
+    std::optional<QSignalBlocker> held_;
 };
 
 // A chart view that shows a frame along its edge while it has the focus.
+// Shift+F10 and the Menu key open its context menu, at the middle of the plot.
 class TChartView : public QChartView {
+    Q_OBJECT
+
 public:
     explicit TChartView(QChart *chart, QWidget *parent = nullptr);
 
-    // While one lives the view paints without its focus frame: a picture of
-    // the chart (copied or saved) shows the chart, not where the keyboard is.
+    // An item of the chart that shows where the keyboard is, like the focus
+    // frame; it is left out of pictures as the frame is. The chart owns it.
+    void SetKeyboardMark(QGraphicsItem *mark) { mark_ = mark; }
+
+    // While one lives the view paints without its focus frame and keyboard
+    // mark: a picture of the chart (copied or saved) shows the chart, not
+    // where the keyboard is.
     class WithoutFocusFrame {
     public:
-        explicit WithoutFocusFrame(TChartView &view) : view_(view) { ++view_.plain_; }
-        ~WithoutFocusFrame() { --view_.plain_; }
+        explicit WithoutFocusFrame(TChartView &view);
+        ~WithoutFocusFrame();
         WithoutFocusFrame(const WithoutFocusFrame &) = delete;
         WithoutFocusFrame &operator=(const WithoutFocusFrame &) = delete;
 
     private:
         TChartView &view_;
+        bool mark_shown_ = false;
     };
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+signals:
+    // A read-out of the chart in words, for a screen reader to speak; raised
+    // by whoever reads the chart out.
+    void readoutSpoken(const QString &text);
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:
+    QPoint MenuPosition() const;
+
     int plain_ = 0;
+    QGraphicsItem *mark_ = nullptr;
 };
 
 } // namespace platform

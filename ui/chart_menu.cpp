@@ -110,17 +110,13 @@ ChartChoice AskForChartFile(TMainForm &form, const QString &last_folder)
 }
 
 // While one lives the chart paints as a picture of it: as on the screen,
-// panel frame included, the focus frame not.
+// panel frame included, the focus frame and the keyboard's cursor not.
 class AsPicture {
 public:
-    explicit AsPicture(TMainForm &form)
-    {
-        if (auto *view = dynamic_cast<platform::TChartView *>(form.Chart3))
-            plain_.emplace(*view);
-    }
+    explicit AsPicture(TMainForm &form) : plain_(*form.Chart3) {}
 
 private:
-    std::optional<platform::TChartView::WithoutFocusFrame> plain_;
+    platform::TChartView::WithoutFocusFrame plain_;
 };
 
 QImage ChartImage(TMainForm &form)
