@@ -640,6 +640,22 @@ TEST_F(ExtrasTest, CopyChartPutsTheChartAsDrawnWithoutTheFocusFrameOnTheClipboar
     EXPECT_TRUE(copied == plain) << "the copy is not the chart as drawn without its focus frame";
 }
 
+TEST_F(ExtrasTest, CopyChartLeavesTheKeyboardsReadoutCursorOut)
+{
+    EnterWorkedOption(true);
+    Focus(Form().Chart3);
+    const QImage framed = Form().Chart3->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QTest::keyClick(Form().Chart3, Qt::Key_Right);
+    const QImage cursor = Form().Chart3->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_NE(cursor, framed) << "the cursor line shows on the screen";
+    QGuiApplication::clipboard()->clear();
+
+    Action(QStringLiteral("Copy Chart"))->trigger();
+
+    const QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(copied == PlainChart(Form())) << "the copy shows the keyboard's cursor or focus frame";
+}
+
 // A name typed into the save dialog and the filter chosen there.
 struct Typed {
     QString name;
