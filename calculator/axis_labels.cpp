@@ -232,7 +232,7 @@ void ShowLabels(const std::vector<RoundLabel> &labels, const std::vector<QGraphi
 TAxisLabels::TAxisLabels(QChart &chart, QValueAxis &bottom, int bottom_separation, QValueAxis &left,
                          int left_separation)
     : QObject(&chart), chart_(chart), bottom_(bottom, bottom_separation), left_(left, left_separation),
-      label_font_(bottom.labelsFont())
+      label_font_(bottom.labelsFont()), bottom_memo_(std::make_unique<BottomMemo>())
 {
     for (Axis *axis : {&bottom_, &left_}) {
         axis->min = axis->axis.min();
@@ -313,6 +313,32 @@ double TAxisLabels::Width(const QString &text)
     return width;
 }
 
+// The bottom axis's labels and the plot's ends as last worked out in each
+// notation, with and without the separation: a recalculation mostly changes
+// the left axis's range alone, and with it seldom the plot's left edge.
+struct TAxisLabels::BottomMemo {
+    struct Entry {
+        // What they were worked out for.
+        bool valid = false;
+        double min = 0;
+        double max = 0;
+        double from = 0;
+        double to = 0;
+        double inside_left = 0;
+        double inside_right = 0;
+        char separator = 0;
+
+        std::vector<RoundLabel> labels;
+        double step = 0;
+        double final_from = 0;
+        double final_to = 0;
+    };
+
+    Entry entries[4];
+};
+
+TAxisLabels::~TAxisLabels() = default;
+
 struct TAxisLabels::Arrangement {
     QRectF plot;
     std::vector<RoundLabel> bottom;
@@ -352,36 +378,54 @@ TAxisLabels::Arrangement TAxisLabels::Arrange(const QRectF &inside, const QRectF
     double from = std::ceil(left_labels_left + widest + kGap + kTickLength);
     double to = plot.right();
 
-    // Each label keeps its place as a share of the plot's width, so the edge
-    // that puts the label farthest out of the panel just inside it is found
-    // directly; a coarser step that the narrower plot may take calls for
-    // another round.
-    constexpr double kAnywhere = std::numeric_limits<double>::max();
-    for (int round = 0; round < 4; ++round) {
-        arrangement.bottom = RoundLabels(
-            Scale{bottom_.min, bottom_.max, from, to}, -kAnywhere, kAnywhere,
-            keep_separation ? bottom_.separation : 0, notation, [&](const QString &text) { return Width(text); },
-            arrangement.bottom_step);
-        double new_from = from;
-        double new_to = to;
-        for (const RoundLabel &label : arrangement.bottom) {
-            const double share = (label.centre - from) / (to - from);
-            const double half = label.size / 2;
-            if (label.centre + half > inside.right() && share > 0)
-                new_to = std::min(new_to, from + (inside.right() - half - from) / share);
-            if (label.centre - half < inside.left() && share < 1)
-                new_from = std::max(new_from, to - (to - inside.left() - half) / (1 - share));
+    BottomMemo::Entry &memo = bottom_memo_->entries[(scientific ? 2 : 0) + (keep_separation ? 1 : 0)];
+    if (!(memo.valid && memo.min == bottom_.min && memo.max == bottom_.max && memo.from == from &&
+          memo.to == to && memo.inside_left == inside.left() && memo.inside_right == inside.right() &&
+          memo.separator == separator_)) {
+        memo.valid = true;
+        memo.min = bottom_.min;
+        memo.max = bottom_.max;
+        memo.from = from;
+        memo.to = to;
+        memo.inside_left = inside.left();
+        memo.inside_right = inside.right();
+        memo.separator = separator_;
+        // Each label keeps its place as a share of the plot's width, so the edge
+        // that puts the label farthest out of the panel just inside it is found
+        // directly; a coarser step that the narrower plot may take calls for
+        // another round.
+        constexpr double kAnywhere = std::numeric_limits<double>::max();
+        for (int round = 0; round < 4; ++round) {
+            memo.labels = RoundLabels(
+                Scale{bottom_.min, bottom_.max, from, to}, -kAnywhere, kAnywhere,
+                keep_separation ? bottom_.separation : 0, notation, [&](const QString &text) { return Width(text); },
+                memo.step);
+            double new_from = from;
+            double new_to = to;
+            for (const RoundLabel &label : memo.labels) {
+                const double share = (label.centre - from) / (to - from);
+                const double half = label.size / 2;
+                if (label.centre + half > inside.right() && share > 0)
+                    new_to = std::min(new_to, from + (inside.right() - half - from) / share);
+                if (label.centre - half < inside.left() && share < 1)
+                    new_from = std::max(new_from, to - (to - inside.left() - half) / (1 - share));
+            }
+            if (new_from == from && new_to == to)
+                break;
+            from = std::ceil(new_from);
+            to = std::floor(new_to);
         }
-        if (new_from == from && new_to == to)
-            break;
-        from = std::ceil(new_from);
-        to = std::floor(new_to);
+        // Whatever the rounds left sticking out stays out.
+        for (RoundLabel &label : memo.labels)
+            label.shown =
+                label.centre - label.size / 2 >= inside.left() && label.centre + label.size / 2 <= inside.right();
+        memo.final_from = from;
+        memo.final_to = to;
     }
-    // Whatever the rounds left sticking out stays out.
-    for (RoundLabel &label : arrangement.bottom)
-        label.shown = label.centre - label.size / 2 >= inside.left() && label.centre + label.size / 2 <= inside.right();
-    arrangement.plot.setLeft(from);
-    arrangement.plot.setRight(to);
+    arrangement.bottom = memo.labels;
+    arrangement.bottom_step = memo.step;
+    arrangement.plot.setLeft(memo.final_from);
+    arrangement.plot.setRight(memo.final_to);
     return arrangement;
 }
 

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QObject>
 
+#include <memory>
 #include <vector>
 
 class QChart;
@@ -40,6 +41,7 @@ class TAxisLabels : public QObject {
 
 public:
     TAxisLabels(QChart &chart, QValueAxis &bottom, int bottom_separation, QValueAxis &left, int left_separation);
+    ~TAxisLabels() override;
 
     void SetBottomRange(double min, double max);
     void SetLeftRange(double min, double max);
@@ -58,6 +60,7 @@ private:
     };
 
     struct Arrangement;
+    struct BottomMemo;
 
     void SetRange(Axis &axis, double min, double max);
     double Width(const QString &text);
@@ -77,6 +80,7 @@ private:
     QGraphicsPathItem *ticks_ = nullptr;
     // The decimal separator the labels were written with.
     char separator_ = 0;
+    std::unique_ptr<BottomMemo> bottom_memo_;
 };
 
 } // namespace calculator
