@@ -48,6 +48,16 @@ struct Scale {
     double Pixel(double value) const { return from + (value - min) / (max - min) * (to - from); }
 };
 
+// A quotient value / step that misses a whole number by the binary noise of
+// the division alone, taken as that number: a range's end on a multiple of the
+// step keeps its label and its tick.
+double Snapped(double quotient)
+{
+    const double whole = std::round(quotient);
+    const double noise = 8 * std::numeric_limits<double>::epsilon() * std::max(1.0, std::abs(quotient));
+    return std::abs(quotient - whole) <= noise ? whole : quotient;
+}
+
 enum class Notation { Plain, Scientific };
 
 // FormatReal's text of value, or in Scientific notation the mantissa as
@@ -82,21 +92,23 @@ struct RoundLabel {
 
 // The multiples of step within the scale's range, each marked shown when it
 // lies within lowest..highest pixels. Their digits come from step's: the
-// products k x step carry binary noise that the rounding takes off.
+// products k x step carry binary noise that the rounding takes off. A
+// multiple that stands for a range's end may lie a rounding beyond it, and
+// is placed at the end.
 template <typename Size>
 std::vector<RoundLabel> Multiples(const Scale &scale, double step, int exponent, double lowest, double highest,
                                   Notation notation, const Size &size)
 {
     std::vector<RoundLabel> labels;
-    const double first = std::ceil(scale.min / step);
-    const double last = std::floor(scale.max / step);
+    const double first = std::ceil(Snapped(scale.min / step));
+    const double last = std::floor(Snapped(scale.max / step));
     if (!(last - first < kMostMultiples))
         return labels;
     for (double k = first; k <= last; ++k) {
         const double value = k == 0 ? 0.0 : RoundToDigit(static_cast<long double>(k) * step, exponent - 1);
-        if (value < scale.min || value > scale.max)
-            continue;
-        RoundLabel label{value, LabelText(value, notation), scale.Pixel(value), 0, false};
+        const double centre =
+            std::clamp(scale.Pixel(value), std::min(scale.from, scale.to), std::max(scale.from, scale.to));
+        RoundLabel label{value, LabelText(value, notation), centre, 0, false};
         label.size = size(label.text);
         label.shown = label.centre - label.size / 2 >= lowest && label.centre + label.size / 2 <= highest;
         labels.push_back(std::move(label));
@@ -193,8 +205,8 @@ void AddTicks(QPainterPath &path, const Scale &scale, double step, int minor_cou
         return;
     const double parts = minor_count + 1;
     const double minor = step / parts;
-    const double first = std::ceil(scale.min / minor);
-    const double last = std::floor(scale.max / minor);
+    const double first = std::ceil(Snapped(scale.min / minor));
+    const double last = std::floor(Snapped(scale.max / minor));
     if (!(last - first < kMostMultiples * parts))
         return;
     for (double i = first; i <= last; ++i) {

@@ -132,7 +132,11 @@ void CheckAxis(const std::vector<Label> &labels, const QValueAxis &axis, const s
     const double step = axis.tickInterval();
     ASSERT_GE(labels.size(), 2u) << where;
     EXPECT_TRUE(IsRoundStep(step)) << where << ": step " << step;
-    const double multiples = std::floor(axis.max() / step + 1e-9) - std::ceil(axis.min() / step - 1e-9) + 1;
+    // A range's end counts as a multiple when the division misses it by its rounding alone.
+    const auto noise = [](double quotient) { return 1e-15 * std::max(1.0, std::abs(quotient)); };
+    const double top = axis.max() / step;
+    const double bottom = axis.min() / step;
+    const double multiples = std::floor(top + noise(top)) - std::ceil(bottom - noise(bottom)) + 1;
     EXPECT_EQ(static_cast<double>(labels.size()), multiples)
         << where << ": " << labels.size() << " labels for the multiples of " << step << " from " << axis.min()
         << " to " << axis.max();
@@ -183,9 +187,10 @@ bool IsScientific(const QString &text)
 // Checks everything the chart writes: no text cut short, none within a
 // pixel of the panel's frame line, no two texts on top of each other; on each
 // axis two or more numbers of the locale at the places of their values, on a
-// round step, with the axis's gap; all numbers in one notation, the one
-// given unless it is Either; and a plot at least 60 % as wide as the chart.
-void CheckLabels(QChartView &view, const std::string &where, Notation notation)
+// round step, with the axis's gap (the bottom axis's given as a share of the
+// wider label); all numbers in one notation, the one given unless it is
+// Either; and a plot at least 60 % as wide as the chart.
+void CheckLabels(QChartView &view, const std::string &where, Notation notation, double bottom_separation = 0.5)
 {
     QChart &chart = *view.chart();
     QApplication::processEvents();
@@ -262,7 +267,7 @@ void CheckLabels(QChartView &view, const std::string &where, Notation notation)
     };
     const auto x_of = [&](double x) { return place({x, 0}).x(); };
     const auto y_of = [&](double y) { return place({bottom->min(), y}).y(); };
-    CheckAxis(bottom_labels, *bottom, x_of, [](const QRectF &r) { return r.center().x(); }, 0.5, true,
+    CheckAxis(bottom_labels, *bottom, x_of, [](const QRectF &r) { return r.center().x(); }, bottom_separation, true,
               where + ", bottom axis");
     CheckAxis(left_labels, *left, y_of, [](const QRectF &r) { return r.center().y(); }, 0.01, false,
               where + ", left axis");
@@ -318,6 +323,10 @@ const AxisCase kAxisCases[] = {
     {false, "0.05", "0.06", Notation::Plain},
     {true, "0.0001", "0.0001", Notation::Plain},
     {false, "0.0003", "0.0002", Notation::Plain},
+    // Ranges that end on a multiple of the step only up to the binary noise:
+    // prices 0.025 to 0.7, losses -0.15 to 0.15.
+    {false, "0.7", "0.05", Notation::Plain},
+    {false, "0.05", "0.003", Notation::Plain},
     // Seven-digit losses beside five-digit prices leave the plot just about 60 %.
     {true, "9999.99", "10000", Notation::Either},
     {true, "99999.99", "100000", Notation::Scientific},
@@ -355,6 +364,19 @@ TEST_F(WindowTest, LabelsFollowTheRangeBothWays)
         Retype(Form().EditSecurityPrice, QString::fromLatin1(c.security));
         CheckLabels(*Form().Chart3, Describe(c, false), c.notation);
     }
+}
+
+// Where no round step leaves two labels half a label apart, two or more are
+// shown all the same, only not touching: of the prices from 3.9E12 to 1E14,
+// 5E13 is the one multiple of 5E13, and the finer steps' labels crowd.
+TEST_F(WindowTest, CrowdedPricesStillShowTwoLabels)
+{
+    Click(Form().RadioButtonPut);
+    Retype(Form().EditLife, QStringLiteral("360"));
+    Retype(Form().EditVol, QStringLiteral("25"));
+    Retype(Form().EditStrike, QStringLiteral("7777777777777"));
+    Retype(Form().EditSecurityPrice, QStringLiteral("99999999999999"));
+    CheckLabels(*Form().Chart3, "put S=99999999999999 K=7777777777777", Notation::Scientific, 0);
 }
 
 } // namespace
