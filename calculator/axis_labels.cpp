@@ -394,7 +394,7 @@ TAxisLabels::Arrangement TAxisLabels::Arrange(const QRectF &inside, const QRectF
     if (!(memo.valid && memo.min == bottom_.min && memo.max == bottom_.max && memo.from == from &&
           memo.to == to && memo.inside_left == inside.left() && memo.inside_right == inside.right() &&
           memo.separator == separator_)) {
-        memo.valid = true;
+        memo.valid = false;
         memo.min = bottom_.min;
         memo.max = bottom_.max;
         memo.from = from;
@@ -433,6 +433,7 @@ TAxisLabels::Arrangement TAxisLabels::Arrange(const QRectF &inside, const QRectF
                 label.centre - label.size / 2 >= inside.left() && label.centre + label.size / 2 <= inside.right();
         memo.final_from = from;
         memo.final_to = to;
+        memo.valid = true;
     }
     arrangement.bottom = memo.labels;
     arrangement.bottom_step = memo.step;
