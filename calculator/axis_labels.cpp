@@ -15,7 +15,10 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
+#include <string>
 
 namespace calculator {
 
@@ -26,6 +29,10 @@ constexpr double kMinorTickLength = 3;
 // Room above the plot and right of it, inside the panel.
 constexpr double kTopRoom = 10;
 constexpr double kRightRoom = 8;
+// Between a label and the panel's frame line.
+constexpr double kFrameRoom = 3;
+// The least share of the chart's width that the plot keeps.
+constexpr double kLeastPlotShare = 0.6;
 // Between a tick and its label, a label and the axis title, the title and the panel's edge.
 constexpr double kGap = 2;
 // No axis shows more candidates than this; a finer step is not tried.
@@ -41,6 +48,40 @@ struct Scale {
     double Pixel(double value) const { return from + (value - min) / (max - min) * (to - from); }
 };
 
+// A quotient value / step that misses a whole number by the binary noise of
+// the division alone, taken as that number: a range's end on a multiple of the
+// step keeps its label and its tick.
+double Snapped(double quotient)
+{
+    const double whole = std::round(quotient);
+    const double noise = 8 * std::numeric_limits<double>::epsilon() * std::max(1.0, std::abs(quotient));
+    return std::abs(quotient - whole) <= noise ? whole : quotient;
+}
+
+enum class Notation { Plain, Scientific };
+
+// FormatReal's text of value, or in Scientific notation the mantissa as
+// FormatReal writes it followed by "E" and the exponent, as FormatReal writes
+// the numbers beyond its plain range.
+QString LabelText(double value, Notation notation)
+{
+    const std::string text = FormatReal(value);
+    if (notation == Notation::Plain || value == 0 || text.find('E') != std::string::npos)
+        return QString::fromStdString(text);
+    // "[-]d.dddddddddddddde[+-]x": the same 15 significant digits as FormatReal's.
+    char buffer[32];
+    const char *const end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14).ptr;
+    const char *const e = std::find(static_cast<const char *>(buffer), end, 'e');
+    double mantissa = 0;
+    std::from_chars(buffer, e, mantissa);
+    const char *digits = e + 1;
+    if (digits != end && *digits == '+')
+        ++digits;
+    int exponent = 0;
+    std::from_chars(digits, end, exponent);
+    return QString::fromStdString(FormatReal(mantissa) + 'E' + std::to_string(exponent));
+}
+
 struct RoundLabel {
     double value;
     QString text;
@@ -51,21 +92,23 @@ struct RoundLabel {
 
 // The multiples of step within the scale's range, each marked shown when it
 // lies within lowest..highest pixels. Their digits come from step's: the
-// products k x step carry binary noise that the rounding takes off.
+// products k x step carry binary noise that the rounding takes off. A
+// multiple that stands for a range's end may lie a rounding beyond it, and
+// is placed at the end.
 template <typename Size>
 std::vector<RoundLabel> Multiples(const Scale &scale, double step, int exponent, double lowest, double highest,
-                                  const Size &size)
+                                  Notation notation, const Size &size)
 {
     std::vector<RoundLabel> labels;
-    const double first = std::ceil(scale.min / step);
-    const double last = std::floor(scale.max / step);
+    const double first = std::ceil(Snapped(scale.min / step));
+    const double last = std::floor(Snapped(scale.max / step));
     if (!(last - first < kMostMultiples))
         return labels;
     for (double k = first; k <= last; ++k) {
         const double value = k == 0 ? 0.0 : RoundToDigit(static_cast<long double>(k) * step, exponent - 1);
-        if (value < scale.min || value > scale.max)
-            continue;
-        RoundLabel label{value, QString::fromStdString(FormatReal(value)), scale.Pixel(value), 0, false};
+        const double centre =
+            std::clamp(scale.Pixel(value), std::min(scale.from, scale.to), std::max(scale.from, scale.to));
+        RoundLabel label{value, LabelText(value, notation), centre, 0, false};
         label.size = size(label.text);
         label.shown = label.centre - label.size / 2 >= lowest && label.centre + label.size / 2 <= highest;
         labels.push_back(std::move(label));
@@ -98,7 +141,7 @@ bool KeepApart(const std::vector<RoundLabel> &labels, double separation, std::si
 // shown to one; step is 0 when the scale is empty.
 template <typename Size>
 std::vector<RoundLabel> RoundLabels(const Scale &scale, double lowest, double highest, double separation,
-                                    const Size &size, double &step)
+                                    Notation notation, const Size &size, double &step)
 {
     step = 0;
     const double span = scale.max - scale.min;
@@ -116,7 +159,7 @@ std::vector<RoundLabel> RoundLabels(const Scale &scale, double lowest, double hi
             const double candidate = mantissa * power;
             if (candidate < finest)
                 continue;
-            std::vector<RoundLabel> labels = Multiples(scale, candidate, exponent, lowest, highest, size);
+            std::vector<RoundLabel> labels = Multiples(scale, candidate, exponent, lowest, highest, notation, size);
             std::size_t shown = 0;
             const bool apart = KeepApart(labels, separation, shown);
             if (apart && shown >= 2) {
@@ -162,8 +205,8 @@ void AddTicks(QPainterPath &path, const Scale &scale, double step, int minor_cou
         return;
     const double parts = minor_count + 1;
     const double minor = step / parts;
-    const double first = std::ceil(scale.min / minor);
-    const double last = std::floor(scale.max / minor);
+    const double first = std::ceil(Snapped(scale.min / minor));
+    const double last = std::floor(Snapped(scale.max / minor));
     if (!(last - first < kMostMultiples * parts))
         return;
     for (double i = first; i <= last; ++i) {
@@ -201,7 +244,7 @@ void ShowLabels(const std::vector<RoundLabel> &labels, const std::vector<QGraphi
 TAxisLabels::TAxisLabels(QChart &chart, QValueAxis &bottom, int bottom_separation, QValueAxis &left,
                          int left_separation)
     : QObject(&chart), chart_(chart), bottom_(bottom, bottom_separation), left_(left, left_separation),
-      label_font_(bottom.labelsFont())
+      label_font_(bottom.labelsFont()), bottom_memo_(std::make_unique<BottomMemo>())
 {
     for (Axis *axis : {&bottom_, &left_}) {
         axis->min = axis->axis.min();
@@ -282,6 +325,123 @@ double TAxisLabels::Width(const QString &text)
     return width;
 }
 
+// The bottom axis's labels and the plot's ends as last worked out in each
+// notation, with and without the separation: a recalculation mostly changes
+// the left axis's range alone, and with it seldom the plot's left edge.
+struct TAxisLabels::BottomMemo {
+    struct Entry {
+        // What they were worked out for.
+        bool valid = false;
+        double min = 0;
+        double max = 0;
+        double from = 0;
+        double to = 0;
+        double inside_left = 0;
+        double inside_right = 0;
+        char separator = 0;
+
+        std::vector<RoundLabel> labels;
+        double step = 0;
+        double final_from = 0;
+        double final_to = 0;
+    };
+
+    Entry entries[4];
+};
+
+TAxisLabels::~TAxisLabels() = default;
+
+struct TAxisLabels::Arrangement {
+    QRectF plot;
+    std::vector<RoundLabel> bottom;
+    std::vector<RoundLabel> left;
+    double bottom_step = 0;
+    double left_step = 0;
+
+    // Two labels or more on each axis, and the plot at least its share of the chart's width.
+    bool Fits(double chart_width) const
+    {
+        const auto shown = [](const std::vector<RoundLabel> &labels) {
+            return std::count_if(labels.begin(), labels.end(), [](const RoundLabel &label) { return label.shown; });
+        };
+        return shown(bottom) >= 2 && shown(left) >= 2 && plot.width() >= kLeastPlotShare * chart_width;
+    }
+};
+
+// The plot's left and right edges and both axes' labels in one notation, for
+// a plot whose top and bottom are given and whose right edge is the farthest
+// it may reach; the left axis's labels start at `left_labels_left`. Labels
+// keep within `inside`, the bottom axis's end labels by moving the plot's
+// ends in; without `keep_separation` the labels need only not touch.
+TAxisLabels::Arrangement TAxisLabels::Arrange(const QRectF &inside, const QRectF &plot, double left_labels_left,
+                                              bool scientific, bool keep_separation)
+{
+    const Notation notation = scientific ? Notation::Scientific : Notation::Plain;
+    Arrangement arrangement;
+    arrangement.plot = plot;
+    const Scale left_scale{left_.min, left_.max, plot.bottom(), plot.top()};
+    arrangement.left = RoundLabels(
+        left_scale, inside.top(), inside.bottom(), keep_separation ? left_.separation : 0, notation,
+        [&](const QString &) { return label_height_; }, arrangement.left_step);
+    double widest = 0;
+    for (const RoundLabel &label : arrangement.left)
+        if (label.shown)
+            widest = std::max(widest, Width(label.text));
+    double from = std::ceil(left_labels_left + widest + kGap + kTickLength);
+    double to = plot.right();
+
+    BottomMemo::Entry &memo = bottom_memo_->entries[(scientific ? 2 : 0) + (keep_separation ? 1 : 0)];
+    if (!(memo.valid && memo.min == bottom_.min && memo.max == bottom_.max && memo.from == from &&
+          memo.to == to && memo.inside_left == inside.left() && memo.inside_right == inside.right() &&
+          memo.separator == separator_)) {
+        memo.valid = false;
+        memo.min = bottom_.min;
+        memo.max = bottom_.max;
+        memo.from = from;
+        memo.to = to;
+        memo.inside_left = inside.left();
+        memo.inside_right = inside.right();
+        memo.separator = separator_;
+        // Each label keeps its place as a share of the plot's width, so the edge
+        // that puts the label farthest out of the panel just inside it is found
+        // directly; a coarser step that the narrower plot may take calls for
+        // another round.
+        constexpr double kAnywhere = std::numeric_limits<double>::max();
+        for (int round = 0; round < 4; ++round) {
+            memo.labels = RoundLabels(
+                Scale{bottom_.min, bottom_.max, from, to}, -kAnywhere, kAnywhere,
+                keep_separation ? bottom_.separation : 0, notation, [&](const QString &text) { return Width(text); },
+                memo.step);
+            double new_from = from;
+            double new_to = to;
+            for (const RoundLabel &label : memo.labels) {
+                const double share = (label.centre - from) / (to - from);
+                const double half = label.size / 2;
+                if (label.centre + half > inside.right() && share > 0)
+                    new_to = std::min(new_to, from + (inside.right() - half - from) / share);
+                if (label.centre - half < inside.left() && share < 1)
+                    new_from = std::max(new_from, to - (to - inside.left() - half) / (1 - share));
+            }
+            if (new_from == from && new_to == to)
+                break;
+            from = std::ceil(new_from);
+            to = std::floor(new_to);
+        }
+        // Whatever the rounds left sticking out stays out.
+        for (RoundLabel &label : memo.labels)
+            label.shown =
+                label.centre - label.size / 2 >= inside.left() && label.centre + label.size / 2 <= inside.right();
+        memo.final_from = from;
+        memo.final_to = to;
+        memo.valid = true;
+    }
+    arrangement.bottom = memo.labels;
+    arrangement.bottom_step = memo.step;
+    arrangement.plot.setLeft(memo.final_from);
+    arrangement.plot.setRight(memo.final_to);
+    return arrangement;
+}
+
 void TAxisLabels::Layout()
 {
     // Auxiliary arithmetic: whatever it flags is not the calculation's fault.
@@ -302,6 +462,7 @@ void TAxisLabels::Layout()
         platform::RestoreFaults(faults);
         return;
     }
+    const QRectF inside = panel.adjusted(kFrameRoom, kFrameRoom, -kFrameRoom, -kFrameRoom);
     const double label_height = label_height_;
     const double title_height = bottom_.title->boundingRect().height();
     // Below the plot's bottom corner the lowest left label still reaches down half its height.
@@ -309,26 +470,28 @@ void TAxisLabels::Layout()
     const double bottom_title_top = panel.bottom() - kGap - title_height;
     const double bottom_labels_top = bottom_title_top - 1 - label_height;
 
-    QRectF plot;
-    plot.setTop(panel.top() + kTopRoom);
-    plot.setRight(panel.right() - kRightRoom);
-    plot.setBottom(bottom_labels_top - label_offset);
+    // The plot's top and bottom, and the farthest right it may reach.
+    QRectF reach;
+    reach.setTop(panel.top() + std::max(kTopRoom, kFrameRoom + std::ceil(label_height / 2)));
+    reach.setRight(panel.right() - kRightRoom);
+    reach.setBottom(bottom_labels_top - label_offset);
 
-    const Scale left_scale{left_.min, left_.max, plot.bottom(), plot.top()};
-    const std::vector<RoundLabel> left_labels = RoundLabels(
-        left_scale, panel.top(), panel.bottom(), left_.separation, [&](const QString &) { return label_height; },
-        left_.step);
-    double widest = 0;
-    for (const RoundLabel &label : left_labels)
-        if (label.shown)
-            widest = std::max(widest, Width(label.text));
+    // Long plain numbers give way to short scientific ones on both axes at once,
+    // so that the two read alike.
+    const double chart_width = chart_.size().width();
     const double left_labels_left = panel.left() + kGap + title_height + kGap;
-    plot.setLeft(std::ceil(left_labels_left + widest + kGap + kTickLength));
-
-    const Scale bottom_scale{bottom_.min, bottom_.max, plot.left(), plot.right()};
-    const std::vector<RoundLabel> bottom_labels =
-        RoundLabels(bottom_scale, panel.left(), panel.right(), bottom_.separation,
-                    [&](const QString &text) { return Width(text); }, bottom_.step);
+    Arrangement chosen = Arrange(inside, reach, left_labels_left, false, true);
+    if (!chosen.Fits(chart_width)) {
+        chosen = Arrange(inside, reach, left_labels_left, true, true);
+        if (!chosen.Fits(chart_width)) {
+            Arrangement closer = Arrange(inside, reach, left_labels_left, true, false);
+            if (closer.Fits(chart_width))
+                chosen = std::move(closer);
+        }
+    }
+    const QRectF &plot = chosen.plot;
+    bottom_.step = chosen.bottom_step;
+    left_.step = chosen.left_step;
 
     Apply(bottom_.axis, bottom_.min, bottom_.max, bottom_.step);
     Apply(left_.axis, left_.min, left_.max, left_.step);
@@ -338,13 +501,13 @@ void TAxisLabels::Layout()
     }
 
     ShowLabels(
-        bottom_labels, bottom_.labels, [&](std::size_t i) { return Label(bottom_, i); },
+        chosen.bottom, bottom_.labels, [&](std::size_t i) { return Label(bottom_, i); },
         [&](const RoundLabel &label, const QRectF &bounds) {
             return QPointF(label.centre - bounds.width() / 2, bottom_labels_top);
         });
     const double left_labels_right = plot.left() - kTickLength - kGap;
     ShowLabels(
-        left_labels, left_.labels, [&](std::size_t i) { return Label(left_, i); },
+        chosen.left, left_.labels, [&](std::size_t i) { return Label(left_, i); },
         [&](const RoundLabel &label, const QRectF &bounds) {
             return QPointF(left_labels_right - bounds.width(), label.centre - bounds.height() / 2);
         });
@@ -354,6 +517,8 @@ void TAxisLabels::Layout()
     const double left_title_width = left_.title->boundingRect().width();
     left_.title->setPos(panel.left() + kGap, plot.center().y() + left_title_width / 2);
 
+    const Scale bottom_scale{bottom_.min, bottom_.max, plot.left(), plot.right()};
+    const Scale left_scale{left_.min, left_.max, plot.bottom(), plot.top()};
     QPainterPath ticks;
     AddTicks(ticks, bottom_scale, bottom_.step, bottom_.axis.minorTickCount(), plot.bottom(), 1, true);
     AddTicks(ticks, left_scale, left_.step, left_.axis.minorTickCount(), plot.left(), -1, false);

@@ -7,12 +7,14 @@
 #include <QHash>
 #include <QObject>
 
+#include <memory>
 #include <vector>
 
 class QChart;
 class QGraphicsPathItem;
 class QGraphicsRectItem;
 class QGraphicsSimpleTextItem;
+class QRectF;
 class QValueAxis;
 
 namespace calculator {
@@ -25,8 +27,12 @@ namespace calculator {
 // of a round step, 1, 2, 2.5 or 5 times a power of ten, and read as FormatReal
 // writes numbers. The step is the finest whose labels keep a gap of at least
 // `separation` percent of the larger neighbour's size along the axis (its width
-// on the bottom axis, its height on the left) and stay inside the chart's panel;
-// a label that would stick out past the panel at an end of the axis is left out.
+// on the bottom axis, its height on the left), preferring two labels or more to
+// one. Every label stays inside the chart's panel, clear of its frame line: the
+// plot's ends move in to make room for the bottom axis's end labels. Where plain
+// numbers would leave an axis with one label, or the plot with less than 60 % of
+// the chart's width, both axes write every number as FormatReal writes those
+// beyond its plain range ("4E9", "1.5E8").
 // The Qt axes keep their grid lines on the same multiples, and the plot area is
 // laid out here to make room for the labels; its background is drawn here too,
 // since Qt's stays where its own layout would put the plot.
@@ -35,6 +41,7 @@ class TAxisLabels : public QObject {
 
 public:
     TAxisLabels(QChart &chart, QValueAxis &bottom, int bottom_separation, QValueAxis &left, int left_separation);
+    ~TAxisLabels() override;
 
     void SetBottomRange(double min, double max);
     void SetLeftRange(double min, double max);
@@ -52,8 +59,13 @@ private:
         std::vector<QGraphicsSimpleTextItem *> labels;
     };
 
+    struct Arrangement;
+    struct BottomMemo;
+
     void SetRange(Axis &axis, double min, double max);
     double Width(const QString &text);
+    Arrangement Arrange(const QRectF &inside, const QRectF &plot, double left_labels_left, bool scientific,
+                        bool keep_separation);
     void Layout();
     QGraphicsSimpleTextItem *Label(Axis &axis, std::size_t index);
 
@@ -68,6 +80,7 @@ private:
     QGraphicsPathItem *ticks_ = nullptr;
     // The decimal separator the labels were written with.
     char separator_ = 0;
+    std::unique_ptr<BottomMemo> bottom_memo_;
 };
 
 } // namespace calculator

@@ -9,11 +9,13 @@
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -33,15 +35,34 @@ struct ShownText {
     QRectF rect; // in the view's viewport
 };
 
+// How the labels of both axes write their numbers: as the fields do, or all
+// in the fields' notation for numbers beyond 10^15 ("4E9", "1.5E8"). Either
+// is for a chart on the edge between the two.
+enum class Notation { Plain, Scientific, Either };
+
+const char *NameOf(Notation notation)
+{
+    switch (notation) {
+    case Notation::Plain:
+        return "plain";
+    case Notation::Scientific:
+        return "scientific";
+    case Notation::Either:
+        break;
+    }
+    return "either";
+}
+
 struct AxisCase {
     bool call;
     const char *security;
     const char *strike;
+    Notation notation;
 };
 
 void PrintTo(const AxisCase &c, std::ostream *os)
 {
-    *os << (c.call ? "call" : "put") << " S=" << c.security << " K=" << c.strike;
+    *os << (c.call ? "call" : "put") << " S=" << c.security << " K=" << c.strike << ", " << NameOf(c.notation);
 }
 
 std::string Describe(const AxisCase &c, bool comma)
@@ -101,15 +122,24 @@ struct Label {
     QRectF rect;
 };
 
-// The labels of one axis, ordered by value: multiples of the round step on
-// which the axis draws its grid, neighbours one step apart, each at its
-// value's place. Where the numbers are long, one label may be all that fits.
-void CheckAxis(const std::vector<Label> &labels, double step, const std::function<double(double)> &pixel,
+// The labels of one axis, ordered by value: two or more multiples of the
+// round step on which the axis draws its grid, every multiple within the
+// axis's range, neighbours one step apart, each at its value's place.
+void CheckAxis(const std::vector<Label> &labels, const QValueAxis &axis, const std::function<double(double)> &pixel,
                const std::function<double(const QRectF &)> &centre, double separation, bool horizontal,
                const std::string &where)
 {
-    ASSERT_GE(labels.size(), 1u) << where;
+    const double step = axis.tickInterval();
+    ASSERT_GE(labels.size(), 2u) << where;
     EXPECT_TRUE(IsRoundStep(step)) << where << ": step " << step;
+    // A range's end counts as a multiple when the division misses it by its rounding alone.
+    const auto noise = [](double quotient) { return 1e-15 * std::max(1.0, std::abs(quotient)); };
+    const double top = axis.max() / step;
+    const double bottom = axis.min() / step;
+    const double multiples = std::floor(top + noise(top)) - std::ceil(bottom - noise(bottom)) + 1;
+    EXPECT_EQ(static_cast<double>(labels.size()), multiples)
+        << where << ": " << labels.size() << " labels for the multiples of " << step << " from " << axis.min()
+        << " to " << axis.max();
     for (std::size_t i = 0; i < labels.size(); ++i) {
         const Label &label = labels[i];
         EXPECT_NEAR(label.value / step, std::round(label.value / step), 1e-6)
@@ -127,27 +157,71 @@ void CheckAxis(const std::vector<Label> &labels, double step, const std::functio
     }
 }
 
-// Checks everything the chart writes: no text cut short or clipped, no two
-// texts on top of each other, and on each axis numbers of the locale at the
-// places of their values, on a round step, with the axis's gap.
-void CheckLabels(QChartView &view, const std::string &where)
+// Whether a text is written in the fields' scientific notation: "4E9", "-1,5E8", "1E-5".
+bool WrittenScientific(const QString &text)
+{
+    const QString separator = QRegularExpression::escape(QString(QChar::fromLatin1(calculator::DecimalSeparator())));
+    return QRegularExpression(QStringLiteral("^-?[1-9](%1[0-9]*[1-9])?E-?[1-9][0-9]*$").arg(separator))
+        .match(text)
+        .hasMatch();
+}
+
+// Whether a label writes its number as the fields do: plain digits with the
+// locale's separator, in the scientific notation below 0.0001 and from 10^15 on.
+bool IsPlain(const QString &text, double value)
+{
+    if (value != 0 && (std::abs(value) < 1e-4 || std::abs(value) >= 1e15))
+        return WrittenScientific(text);
+    const QString separator = QRegularExpression::escape(QString(QChar::fromLatin1(calculator::DecimalSeparator())));
+    return QRegularExpression(QStringLiteral("^-?(0|[1-9][0-9]*)(%1[0-9]*[1-9])?$").arg(separator))
+        .match(text)
+        .hasMatch();
+}
+
+// Whether a label writes its number in the scientific notation whatever its size.
+bool IsScientific(const QString &text)
+{
+    return text == u"0" || WrittenScientific(text);
+}
+
+// Checks everything the chart writes: no text cut short, none within a
+// pixel of the panel's frame line, no two texts on top of each other; on each
+// axis two or more numbers of the locale at the places of their values, on a
+// round step, with the axis's gap (the bottom axis's given as a share of the
+// wider label); all numbers in one notation, the one given unless it is
+// Either; and a plot at least 60 % as wide as the chart.
+void CheckLabels(QChartView &view, const std::string &where, Notation notation, double bottom_separation = 0.5)
 {
     QChart &chart = *view.chart();
     QApplication::processEvents();
     auto *bottom = qobject_cast<QValueAxis *>(chart.axes(Qt::Horizontal).front());
     auto *left = qobject_cast<QValueAxis *>(chart.axes(Qt::Vertical).front());
     const QRectF plot = view.viewportTransform().mapRect(chart.mapRectToScene(chart.plotArea()));
-    const QRectF inside = view.viewport()->rect();
+    // The panel is the chart's background, drawn inside the layout's margins
+    // with a frame line on its edge.
+    qreal margin_left = 0;
+    qreal margin_top = 0;
+    qreal margin_right = 0;
+    qreal margin_bottom = 0;
+    chart.layout()->getContentsMargins(&margin_left, &margin_top, &margin_right, &margin_bottom);
+    const QRectF panel = view.viewportTransform().mapRect(chart.mapRectToScene(
+        chart.rect().adjusted(margin_left, margin_top, -margin_right, -margin_bottom)));
+    const QRectF inside = panel.adjusted(2, 2, -2, -2);
+
+    EXPECT_GE(plot.width(), 0.6 * view.width())
+        << where << ": the plot is " << plot.width() << " px of the chart's " << view.width();
 
     std::vector<ShownText> texts = ShownTexts(view);
     std::vector<Label> bottom_labels;
     std::vector<Label> left_labels;
+    std::vector<std::string> plain;
+    std::vector<std::string> scientific;
     for (const ShownText &shown : texts) {
         const std::string text = shown.text.toStdString();
         EXPECT_FALSE(shown.text.contains(u"...") || shown.text.contains(QChar(0x2026)))
             << where << ": \"" << text << "\" is cut short";
         EXPECT_TRUE(inside.contains(shown.rect))
-            << where << ": \"" << text << "\" sticks out of the view";
+            << where << ": \"" << text << "\" reaches the panel's frame";
         if (IsTitle(shown.text))
             continue;
         const std::optional<double> value = NumberOf(shown.text);
@@ -155,6 +229,10 @@ void CheckLabels(QChartView &view, const std::string &where)
             ADD_FAILURE() << where << ": \"" << text << "\" is not a number of the locale";
             continue;
         }
+        if (IsPlain(shown.text, *value))
+            plain.push_back(text);
+        if (IsScientific(shown.text))
+            scientific.push_back(text);
         if (shown.rect.top() >= plot.bottom()) {
             bottom_labels.push_back({*value, shown.rect});
         } else if (shown.rect.right() <= plot.left()) {
@@ -163,6 +241,16 @@ void CheckLabels(QChartView &view, const std::string &where)
             ADD_FAILURE() << where << ": \"" << text << "\" lies in the plot";
         }
     }
+    const std::size_t numbers = bottom_labels.size() + left_labels.size();
+    const auto written = [&] {
+        return "plain " + testing::PrintToString(plain) + ", scientific " + testing::PrintToString(scientific);
+    };
+    const bool all_plain = plain.size() == numbers;
+    const bool all_scientific = scientific.size() == numbers;
+    EXPECT_TRUE(notation == Notation::Plain      ? all_plain
+                : notation == Notation::Scientific ? all_scientific
+                                                   : all_plain || all_scientific)
+        << where << ": not all " << NameOf(notation) << ": " << written();
     for (std::size_t i = 0; i < texts.size(); ++i)
         for (std::size_t j = i + 1; j < texts.size(); ++j)
             EXPECT_FALSE(texts[i].rect.intersects(texts[j].rect))
@@ -179,9 +267,9 @@ void CheckLabels(QChartView &view, const std::string &where)
     };
     const auto x_of = [&](double x) { return place({x, 0}).x(); };
     const auto y_of = [&](double y) { return place({bottom->min(), y}).y(); };
-    CheckAxis(bottom_labels, bottom->tickInterval(), x_of, [](const QRectF &r) { return r.center().x(); }, 0.5, true,
+    CheckAxis(bottom_labels, *bottom, x_of, [](const QRectF &r) { return r.center().x(); }, bottom_separation, true,
               where + ", bottom axis");
-    CheckAxis(left_labels, left->tickInterval(), y_of, [](const QRectF &r) { return r.center().y(); }, 0.01, false,
+    CheckAxis(left_labels, *left, y_of, [](const QRectF &r) { return r.center().y(); }, 0.01, false,
               where + ", left axis");
 }
 
@@ -220,33 +308,44 @@ TEST_P(AxisLabelsTest, RoundWholeLabelsInTheLocalesNotation)
     EXPECT_EQ(left->min(), -V) << where;
     EXPECT_EQ(left->max(), V) << where;
 
-    CheckLabels(*Form().Chart3, where);
+    CheckLabels(*Form().Chart3, where, c.notation);
 }
 
+// Short numbers fit plainly; eight-digit losses beside six-digit prices, and
+// longer numbers, no longer do.
 const AxisCase kAxisCases[] = {
-    {true, "37", "41"},
-    {false, "37", "41"},
-    {true, "100.5", "100"},
-    {true, "123.45", "120"},
-    {false, "123.45", "120"},
-    {true, "0.05", "0.05"},
-    {false, "0.05", "0.06"},
-    {true, "0.0001", "0.0001"},
-    {false, "0.0003", "0.0002"},
-    {true, "99999.99", "100000"},
-    {true, "100000000", "100000000"},
-    {false, "100000000", "120000000"},
-    {true, "1000000000000", "1200000000000"},
-    {true, "900000000000000", "1000000000000000"},
-    {false, "500000000000000", "600000000000000"},
+    {true, "37", "41", Notation::Plain},
+    {false, "37", "41", Notation::Plain},
+    {true, "100.5", "100", Notation::Plain},
+    {true, "123.45", "120", Notation::Plain},
+    {false, "123.45", "120", Notation::Plain},
+    {true, "0.05", "0.05", Notation::Plain},
+    {false, "0.05", "0.06", Notation::Plain},
+    {true, "0.0001", "0.0001", Notation::Plain},
+    {false, "0.0003", "0.0002", Notation::Plain},
+    // Ranges that end on a multiple of the step only up to the binary noise:
+    // prices 0.025 to 0.7, losses -0.15 to 0.15.
+    {false, "0.7", "0.05", Notation::Plain},
+    {false, "0.05", "0.003", Notation::Plain},
+    // Seven-digit losses beside five-digit prices leave the plot just about 60 %.
+    {true, "9999.99", "10000", Notation::Either},
+    {true, "99999.99", "100000", Notation::Scientific},
+    {true, "100000000", "100000000", Notation::Scientific},
+    {false, "100000000", "120000000", Notation::Scientific},
+    {false, "98765432.1", "99000000", Notation::Scientific},
+    {true, "300000000000", "250000000000", Notation::Scientific},
+    {true, "1000000000000", "1200000000000", Notation::Scientific},
+    {true, "900000000000000", "1000000000000000", Notation::Scientific},
+    {false, "500000000000000", "600000000000000", Notation::Scientific},
 };
 
 INSTANTIATE_TEST_SUITE_P(FromTinyToHuge, AxisLabelsTest, testing::Combine(testing::ValuesIn(kAxisCases), testing::Bool()));
 
-// The start state: the zero line from 0 to 10 on the layout's left range.
+// The start state: the zero line from 0 to 10 on the layout's left range,
+// labelled at both ends.
 TEST_F(WindowTest, StartChartIsLabelledRoundAndWhole)
 {
-    CheckLabels(*Form().Chart3, "start");
+    CheckLabels(*Form().Chart3, "start", Notation::Plain);
 }
 
 // From a narrow range to a wide one and back, the labels follow; a switch that
@@ -255,13 +354,29 @@ TEST_F(WindowTest, LabelsFollowTheRangeBothWays)
 {
     Retype(Form().EditLife, QStringLiteral("360"));
     Retype(Form().EditVol, QStringLiteral("25"));
-    const AxisCase steps[] = {
-        {true, "1", "1"}, {true, "500000000000000", "500000000000000"}, {true, "1", "1"}, {true, "0.0002", "0.0001"}};
+    const AxisCase steps[] = {{true, "1", "1", Notation::Plain},
+                              {true, "500000000000000", "500000000000000", Notation::Scientific},
+                              {true, "1", "1", Notation::Plain},
+                              {true, "100000000", "100000000", Notation::Scientific},
+                              {true, "0.0002", "0.0001", Notation::Plain}};
     for (const AxisCase &c : steps) {
         Retype(Form().EditStrike, QString::fromLatin1(c.strike));
         Retype(Form().EditSecurityPrice, QString::fromLatin1(c.security));
-        CheckLabels(*Form().Chart3, Describe(c, false));
+        CheckLabels(*Form().Chart3, Describe(c, false), c.notation);
     }
+}
+
+// Where no round step leaves two labels half a label apart, two or more are
+// shown all the same, only not touching: of the prices from 3.9E12 to 1E14,
+// 5E13 is the one multiple of 5E13, and the finer steps' labels crowd.
+TEST_F(WindowTest, CrowdedPricesStillShowTwoLabels)
+{
+    Click(Form().RadioButtonPut);
+    Retype(Form().EditLife, QStringLiteral("360"));
+    Retype(Form().EditVol, QStringLiteral("25"));
+    Retype(Form().EditStrike, QStringLiteral("7777777777777"));
+    Retype(Form().EditSecurityPrice, QStringLiteral("99999999999999"));
+    CheckLabels(*Form().Chart3, "put S=99999999999999 K=7777777777777", Notation::Scientific, 0);
 }
 
 } // namespace
