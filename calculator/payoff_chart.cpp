@@ -6,12 +6,14 @@
 #include "calculator/axis_labels.h"
 #include "calculator/conversions.h"
 #include "calculator/field_text.h"
+#include "calculator/over_time_model.h"
 #include "calculator/payoff_description.h"
 #include "platform/fp_faults.h"
 #include "platform/line_series.h"
 #include "pricing/black_scholes.h"
 
 #include <QChartView>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -105,6 +107,19 @@ void TMainForm::DrawPayoff()
     AxesOf(*Chart3).SetLeftRange(-V, V);
     SpanBottomAxis(*Chart3, *LineSeries1);
     Chart3->setAccessibleDescription(calculator::DescribePayoff(LineSeries2->points()));
+
+    if (OverTime) {
+        calculator::TOverTimeInputs situation;
+        situation.call = is_call;
+        situation.S = S;
+        situation.K = K;
+        situation.P = P;
+        situation.priced = FPricedWith;
+        situation.life = calculator::ParseWhole(calculator::TextOf(EditLife));
+        situation.xMin = LineSeries2->MinXValue();
+        situation.xMax = LineSeries2->MaxXValue();
+        OverTime->Update(situation, FLegs, CalculationDate->date());
+    }
 }
 
 void TMainForm::SeedZeroLine()

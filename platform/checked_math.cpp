@@ -3,6 +3,7 @@
 
 #include "checked_math.h"
 
+#include "exceptions.h"
 #include "fp_faults.h"
 
 #include <iostream>
@@ -19,11 +20,15 @@ MathErrorReporter &Reporter()
     return reporter;
 }
 
+thread_local bool tQuiet = false;
+
 void Report(const char *function, const char *kind)
 {
     // A trapping program would have stopped at an earlier fault, before this report.
     RaisePendingFault();
     const std::string message = std::string(function) + ": " + kind + " error";
+    if (tQuiet)
+        throw EMathReport(message);
     if (const MathErrorReporter &reporter = Reporter())
         reporter(message);
     else
@@ -35,6 +40,17 @@ void Report(const char *function, const char *kind)
 void SetMathErrorReporter(MathErrorReporter reporter)
 {
     Reporter() = std::move(reporter);
+}
+
+TQuietReports::TQuietReports() : outer_(!tQuiet)
+{
+    tQuiet = true;
+}
+
+TQuietReports::~TQuietReports()
+{
+    if (outer_)
+        tQuiet = false;
 }
 
 namespace detail {

@@ -17,6 +17,20 @@ using MathErrorReporter = std::function<void(const std::string &message)>;
 // empty reporter restores the default, which writes to standard error.
 void SetMathErrorReporter(MathErrorReporter reporter);
 
+// While one lives on this thread, a range error is not reported: the function
+// raises EMathReport with the report's text instead. For figures that are no
+// answer to the user's input and give up quietly where the window would speak.
+class TQuietReports {
+public:
+    TQuietReports();
+    ~TQuietReports();
+    TQuietReports(const TQuietReports &) = delete;
+    TQuietReports &operator=(const TQuietReports &) = delete;
+
+private:
+    bool outer_;
+};
+
 namespace detail {
 double ReportLog(double x);
 double ReportExp();

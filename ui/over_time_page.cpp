@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright (C) 2026 The Varigon developers
+
+#include "ui/over_time_page.h"
+
+#include "calculator/main_form.h"
+#include "calculator/over_time_model.h"
+#include "platform/handler_guard.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDate>
+#include <QDateEdit>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+// The width of a date's column when nine share the page.
+constexpr int kNarrowestColumn = 48;
+
+QTableView *Grid(QWidget *page, calculator::TOverTimeModel *model, const QString &dateFormat)
+{
+    auto *grid = new QTableView(page);
+    grid->setObjectName(QStringLiteral("GridOverTime"));
+    grid->setModel(model);
+    // Tab leaves the table (its one stop on the page); the arrows move between cells.
+    grid->setTabKeyNavigation(false);
+    grid->setFocusPolicy(Qt::StrongFocus);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grid->setWordWrap(false);
+    grid->setCornerButtonEnabled(false);
+    // Fixed sizes: a rebuild measures no text.
+    const int rowHeight = QFontMetrics(grid->font()).height() + 3;
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->setMinimumSectionSize(rowHeight);
+    grid->verticalHeader()->setDefaultSectionSize(rowHeight);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // A long date format wraps onto a second line rather than being cut; the
+    // header's height is set for it once, as a rebuild measures nothing.
+    grid->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+    const QFontMetrics metrics(grid->font());
+    const QString longest = QLocale().toString(QDate(2026, 12, 28), dateFormat);
+    const int lines = metrics.horizontalAdvance(longest) > kNarrowestColumn - 6 ? 2 : 1;
+    grid->horizontalHeader()->setMinimumHeight(lines * metrics.height() + 6);
+    grid->horizontalHeader()->setMinimumSectionSize(8);
+    model->SetFont(grid->font());
+    return grid;
+}
+
+} // namespace
+
+void AddOverTimePage(TMainForm &form)
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("TabSheetOverTime"));
+    form.TabSheetOverTime = page;
+
+    auto *model = new calculator::TOverTimeModel(&form);
+    model->setObjectName(QStringLiteral("OverTimeModel"));
+    model->SetDateFormat(form.CalculationDate->displayFormat());
+    form.OverTime = model;
+
+    auto *caption = new QLabel(model->Caption(), page);
+    caption->setObjectName(QStringLiteral("LabelOverTime"));
+    caption->setWordWrap(true);
+    form.GridOverTime = Grid(page, model, form.CalculationDate->displayFormat());
+    form.GridOverTime->setAccessibleName(QStringLiteral("Profit/Loss over Time"));
+    form.GridOverTime->setAccessibleDescription(caption->text());
+
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(4);
+    layout->addWidget(caption);
+    layout->addWidget(form.GridOverTime, 1);
+    form.PageControl->addTab(page, QStringLiteral("Profit/Loss over Time"));
+
+    QObject::connect(model, &calculator::TOverTimeModel::Rebuilt, caption,
+                     platform::Guarded([&form, caption] {
+                         const QString text = form.OverTime->Caption();
+                         if (caption->text() != text) {
+                             caption->setText(text);
+                             form.GridOverTime->setAccessibleDescription(text);
+                         }
+                     }));
+    // A new shape of table starts at the row of S.
+    QObject::connect(model, &QAbstractItemModel::modelReset, form.GridOverTime, platform::Guarded([&form] {
+                         const int spot = form.OverTime->Table().spotRow;
+                         form.GridOverTime->scrollTo(form.OverTime->index(spot, 0), QAbstractItemView::PositionAtCenter);
+                     }));
+    QObject::connect(form.PageControl, &QTabWidget::currentChanged, model, platform::Guarded([&form] {
+                         form.OverTime->SetShown(form.PageControl->currentWidget() == form.TabSheetOverTime);
+                     }));
+
+    form.GridOverTime->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *copy = new QAction(QStringLiteral("Copy Table"), form.GridOverTime);
+    copy->setObjectName(QStringLiteral("ActionCopyTable"));
+    QObject::connect(copy, &QAction::triggered, &form, platform::Guarded([&form] {
+                         QGuiApplication::clipboard()->setText(form.OverTime->CopyText());
+                     }));
+    form.GridOverTime->addAction(copy);
+}
