@@ -63,6 +63,12 @@ std::vector<double> OverTimePrices(double xMin, double xMax, double S, int &spot
     std::vector<double> prices;
     const double span = xMax - xMin;
     if (std::isfinite(span) && span > 0) {
+        // The line's ends come from sums of typed decimals, a rounding away
+        // from the round price they stand for (2 x 0.01 - 0.015 gives
+        // 0.005000000000000001): a price that close to an end counts as on it.
+        const double slack = span * 1e-12;
+        xMin -= slack;
+        xMax += slack;
         // A tenth of the final step or finer: at most two decades to climb.
         int n = static_cast<int>(std::floor(std::log10(span / kMostRoundPrices))) - 1;
         for (;; ++n) {

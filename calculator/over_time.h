@@ -48,7 +48,7 @@ std::vector<std::int32_t> OverTimeDays(std::int32_t life);
 // security price x. The dividend is paid at half the life: before that day it
 // is taken off x, discounted to the day of the sale. On day 0 this is the
 // window's own value less the premium, on the last day the chart's line.
-// Raises the engine's faults; reports raise under platform::TQuietReports.
+// Raises the engine's faults and makes its reports.
 double OverTimeAmount(const TOverTimeInputs &in, double x, std::int32_t day);
 
 struct TOverTimeTable {
@@ -60,8 +60,9 @@ struct TOverTimeTable {
     double largest = 0;          // the largest magnitude among the amounts
 };
 
-// Fills the table, reusing its storage. No amount reports or raises: a cell
-// whose evaluation would is left NaN.
+// Fills the table, reusing its storage. Nothing is reported and nothing
+// raised: a cell whose evaluation meets a floating-point fault, or ends in no
+// finite number, is NaN.
 void BuildOverTime(const TOverTimeInputs &in, TOverTimeTable &table);
 
 } // namespace calculator

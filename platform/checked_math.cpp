@@ -3,7 +3,6 @@
 
 #include "checked_math.h"
 
-#include "exceptions.h"
 #include "fp_faults.h"
 
 #include <iostream>
@@ -26,9 +25,9 @@ void Report(const char *function, const char *kind)
 {
     // A trapping program would have stopped at an earlier fault, before this report.
     RaisePendingFault();
-    const std::string message = std::string(function) + ": " + kind + " error";
     if (tQuiet)
-        throw EMathReport(message);
+        return;
+    const std::string message = std::string(function) + ": " + kind + " error";
     if (const MathErrorReporter &reporter = Reporter())
         reporter(message);
     else

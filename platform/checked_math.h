@@ -17,9 +17,10 @@ using MathErrorReporter = std::function<void(const std::string &message)>;
 // empty reporter restores the default, which writes to standard error.
 void SetMathErrorReporter(MathErrorReporter reporter);
 
-// While one lives on this thread, a range error is not reported: the function
-// raises EMathReport with the report's text instead. For figures that are no
-// answer to the user's input and give up quietly where the window would speak.
+// While one lives on this thread, range errors are not reported: the function
+// returns its special value and the computation goes on as after a report.
+// For figures that are no answer to the user's own input; their faults still
+// raise, so a figure that cannot be had without one can be left out.
 class TQuietReports {
 public:
     TQuietReports();

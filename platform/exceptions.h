@@ -35,10 +35,4 @@ public:
     EOverflow() : Exception("Floating point overflow") {}
 };
 
-// An elementary function's range error, raised in place of its report inside TQuietReports.
-class EMathReport : public Exception {
-public:
-    using Exception::Exception;
-};
-
 } // namespace platform

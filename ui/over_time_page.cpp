@@ -16,9 +16,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -99,6 +102,16 @@ void AddOverTimePage(TMainForm &form)
     QObject::connect(form.PageControl, &QTabWidget::currentChanged, model, platform::Guarded([&form] {
                          form.OverTime->SetShown(form.PageControl->currentWidget() == form.TabSheetOverTime);
                      }));
+
+    // Ctrl+Tab and Ctrl+Shift+Tab are the page control's own; Ctrl+PageDown and
+    // Ctrl+PageUp do the same from anywhere in the window.
+    for (const auto &[key, step] : {std::pair{Qt::Key_PageDown, 1}, std::pair{Qt::Key_PageUp, -1}}) {
+        auto *shortcut = new QShortcut(QKeySequence(Qt::ControlModifier | key), &form);
+        QObject::connect(shortcut, &QShortcut::activated, &form, platform::Guarded([&form, step = step] {
+                             const int count = form.PageControl->count();
+                             form.PageControl->setCurrentIndex((form.PageControl->currentIndex() + step + count) % count);
+                         }));
+    }
 
     form.GridOverTime->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *copy = new QAction(QStringLiteral("Copy Table"), form.GridOverTime);
