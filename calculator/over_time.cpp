@@ -128,8 +128,8 @@ double OverTimeAmount(const TOverTimeInputs &in, double x, std::int32_t day)
     } else {
         double price = x;
         if (2 * static_cast<std::int64_t>(day) < in.life && in.priced.D != 0) {
-            const double untilPaid =
-                ScaledParameter(static_cast<long double>(in.life) - 2 * static_cast<long double>(day), kYearsPerHalfDay);
+            const long double halfDays = static_cast<long double>(in.life) - 2 * static_cast<long double>(day);
+            const double untilPaid = ScaledParameter(halfDays, kYearsPerHalfDay);
             price = x - in.priced.D * platform::Exp(-r * untilPaid);
         }
         value = in.call ? pricing::CallPriceDiv(price, in.K, r, sigma, T, 0.0)

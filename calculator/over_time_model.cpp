@@ -187,7 +187,8 @@ QVariant TOverTimeModel::CellData(int row, int column, int role) const
     case Qt::UserRole:
         return empty ? QVariant() : QVariant(amount);
     case Qt::ToolTipRole: {
-        const QString where = QStringLiteral(" if sold on %1 at %2").arg(DateText(column), NumberText(table_.prices[row]));
+        const QString where =
+            QStringLiteral(" if sold on %1 at %2").arg(DateText(column), NumberText(table_.prices[row]));
         if (empty)
             return QStringLiteral("Not computable") + where;
         const double shown = std::abs(amount) < 0.005 ? 0.0 : amount;

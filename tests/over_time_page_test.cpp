@@ -268,8 +268,8 @@ TEST_F(OverTimePage, CopyTableWritesTheTableTabSeparated)
     EXPECT_EQ(Model().index(10, 0).data().toString(), "0");
     EXPECT_EQ(Model().index(10, 1).data().toString(), "-7");
     EXPECT_EQ(Model().index(10, 1).data(Qt::ToolTipRole).toString(),
-              "Profit/loss -7,27 if sold on " + QLocale().toString(QDate(2026, 1, 6), Form().CalculationDate->displayFormat()) +
-                  " at 102,5");
+              "Profit/loss -7,27 if sold on " +
+                  QLocale().toString(QDate(2026, 1, 6), Form().CalculationDate->displayFormat()) + " at 102,5");
 }
 
 TEST_F(OverTimePage, RolesShadesAndTheRowAndColumnToFind)

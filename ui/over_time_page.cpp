@@ -97,7 +97,8 @@ void AddOverTimePage(TMainForm &form)
     // A new shape of table starts at the row of S.
     QObject::connect(model, &QAbstractItemModel::modelReset, form.GridOverTime, platform::Guarded([&form] {
                          const int spot = form.OverTime->Table().spotRow;
-                         form.GridOverTime->scrollTo(form.OverTime->index(spot, 0), QAbstractItemView::PositionAtCenter);
+                         form.GridOverTime->scrollTo(form.OverTime->index(spot, 0),
+                                                     QAbstractItemView::PositionAtCenter);
                      }));
     QObject::connect(form.PageControl, &QTabWidget::currentChanged, model, platform::Guarded([&form] {
                          form.OverTime->SetShown(form.PageControl->currentWidget() == form.TabSheetOverTime);
@@ -108,8 +109,8 @@ void AddOverTimePage(TMainForm &form)
     for (const auto &[key, step] : {std::pair{Qt::Key_PageDown, 1}, std::pair{Qt::Key_PageUp, -1}}) {
         auto *shortcut = new QShortcut(QKeySequence(Qt::ControlModifier | key), &form);
         QObject::connect(shortcut, &QShortcut::activated, &form, platform::Guarded([&form, step = step] {
-                             const int count = form.PageControl->count();
-                             form.PageControl->setCurrentIndex((form.PageControl->currentIndex() + step + count) % count);
+                             QTabWidget *pages = form.PageControl;
+                             pages->setCurrentIndex((pages->currentIndex() + step + pages->count()) % pages->count());
                          }));
     }
 
