@@ -8,6 +8,7 @@
 
 #include <QChartView>
 #include <QCoreApplication>
+#include <QDateEdit>
 #include <QEvent>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -138,11 +139,44 @@ struct RebuildCount {
     long count = 0;
 };
 
-// The volatility keystroke with the second page, the profit/loss table, the
-// current one: the table is rebuilt (9 dates by 21 prices) on top of the
-// keystroke above. Unpainted, as above; the focus stays in the field of a
-// window never shown.
-void BM_VolatilityKeystrokeTableShown(benchmark::State &state)
+// Between 0 and 0.5 in the dividend field, which recalculates whatever has the
+// focus: with the profit/loss table's page in front (argument 1) the table is
+// rebuilt (9 dates by 21 prices) on top of the keystroke; behind (0) it is not.
+// Unpainted, as above.
+void BM_DividendKeystroke(benchmark::State &state)
+{
+    TMainForm form;
+    if (!EnterWorkedExample(form)) {
+        state.SkipWithError("the window did not price the worked example");
+        return;
+    }
+    form.EditDividend->setText(QStringLiteral("0."));
+    const bool shown = state.range(0) != 0;
+    form.PageControl->setCurrentWidget(shown ? form.TabSheetOverTime : form.TabSheetOptCalc);
+    RebuildCount rebuilds(form);
+    bool erase = false;
+    for (auto _ : state) {
+        if (erase)
+            QTest::keyClick(form.EditDividend, Qt::Key_Backspace);
+        else
+            QTest::keyClick(form.EditDividend, Qt::Key_5);
+        erase = !erase;
+    }
+    if (rebuilds.count != (shown ? static_cast<long>(state.iterations()) : 0))
+        state.SkipWithError("the table was not rebuilt exactly after every keystroke while shown");
+}
+BENCHMARK(BM_DividendKeystroke)
+    ->ArgName("table_shown")
+    ->Arg(0)
+    ->Arg(1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
+
+// The table's rebuild alone, as the chart's redraw hands it a new line with
+// the page in front: the 189 values, the model's notifications and the view's
+// response to them, unpainted. The volatility alternates between 25 % and 20 %.
+void BM_TableRebuild(benchmark::State &state)
 {
     TMainForm form;
     if (!EnterWorkedExample(form)) {
@@ -150,16 +184,24 @@ void BM_VolatilityKeystrokeTableShown(benchmark::State &state)
         return;
     }
     form.PageControl->setCurrentWidget(form.TabSheetOverTime);
+    calculator::TOverTimeInputs situation;
+    situation.S = 100;
+    situation.K = 100;
+    situation.P = 3.0015;
+    situation.priced = {0.03, 0.25, 0};
+    situation.life = 30;
+    situation.xMin = form.LineSeries2->MinXValue();
+    situation.xMax = form.LineSeries2->MaxXValue();
     RebuildCount rebuilds(form);
-    bool erase = true;
-    for (auto _ : state)
-        Keystroke(form, erase);
-    if (!KeystrokesArrived(form))
-        state.SkipWithError("the keystrokes did not reach the volatility field");
-    else if (rebuilds.count != static_cast<long>(state.iterations()))
-        state.SkipWithError("the table was not rebuilt after every keystroke");
+    const QDate today = form.CalculationDate->date();
+    for (auto _ : state) {
+        situation.priced.sigma = situation.priced.sigma == 0.25 ? 0.2 : 0.25;
+        form.OverTime->Update(situation, form.Legs(), today);
+    }
+    if (rebuilds.count != static_cast<long>(state.iterations()) || form.OverTime->rowCount() != 21)
+        state.SkipWithError("the table was not rebuilt after every new line");
 }
-BENCHMARK(BM_VolatilityKeystrokeTableShown)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TableRebuild)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
 // The shown window with the table's page in front, up to the end of the
 // repaint. The fields are hidden there, so the keystroke goes to the one that

@@ -7,6 +7,7 @@
 #include "platform/checked_math.h"
 #include "platform/exceptions.h"
 #include "platform/fp_faults.h"
+#include "platform/vector_state.h"
 #include "pricing/black_scholes.h"
 
 #include <algorithm>
@@ -146,6 +147,7 @@ void BuildOverTime(const TOverTimeInputs &in, TOverTimeTable &table)
     table.largest = 0;
 
     const platform::TQuietReports quiet;
+    platform::ClearUpperVectorState();
     auto cell = table.amounts.begin();
     for (const double x : table.prices)
         for (const std::int32_t day : table.days) {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -96,8 +97,9 @@ TEST(OverTimePrices, RoundStepsFromOneCentToAHundredMillion)
         int spotRow = -1;
         bool spotIsRound = false;
         const std::vector<double> prices = OverTimePrices(c.xMin, c.xMax, c.S, spotRow, spotIsRound);
-        const std::string what = "[" + std::to_string(c.xMin) + ", " + std::to_string(c.xMax) + "], S " +
-                                 std::to_string(c.S);
+        std::ostringstream label;
+        label << "[" << c.xMin << ", " << c.xMax << "], S " << c.S;
+        const std::string what = label.str();
         ASSERT_EQ(prices.size(), c.rounds + (c.spotIsRound ? 0 : 1)) << what;
         EXPECT_EQ(spotRow, c.spotRow) << what;
         EXPECT_EQ(spotIsRound, c.spotIsRound) << what;
