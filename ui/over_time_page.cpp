@@ -11,9 +11,11 @@
 #include <QClipboard>
 #include <QDate>
 #include <QDateEdit>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLocale>
 #include <QShortcut>
@@ -21,9 +23,30 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <utility>
 
 namespace {
+
+// The page's show event comes while the page control switches, before the
+// focus moves onto the table: the table is up to date when it is first read.
+class ShowWatcher : public QObject {
+public:
+    ShowWatcher(QWidget *page, std::function<void()> onShow) : QObject(page), onShow_(std::move(onShow))
+    {
+        page->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            onShow_();
+        return false;
+    }
+
+private:
+    std::function<void()> onShow_;
+};
 
 // The width of a date's column when nine share the page.
 constexpr int kNarrowestColumn = 48;
@@ -94,15 +117,20 @@ void AddOverTimePage(TMainForm &form)
                              form.GridOverTime->setAccessibleDescription(text);
                          }
                      }));
-    // A new shape of table starts at the row of S.
+    // A new shape of table starts at the row of S on the calculation date,
+    // where the arrow keys then start from.
     QObject::connect(model, &QAbstractItemModel::modelReset, form.GridOverTime, platform::Guarded([&form] {
-                         const int spot = form.OverTime->Table().spotRow;
-                         form.GridOverTime->scrollTo(form.OverTime->index(spot, 0),
-                                                     QAbstractItemView::PositionAtCenter);
+                         const QModelIndex start = form.OverTime->index(form.OverTime->Table().spotRow, 0);
+                         form.GridOverTime->selectionModel()->setCurrentIndex(start, QItemSelectionModel::NoUpdate);
+                         form.GridOverTime->scrollTo(start, QAbstractItemView::PositionAtCenter);
                      }));
-    QObject::connect(form.PageControl, &QTabWidget::currentChanged, model, platform::Guarded([&form] {
-                         form.OverTime->SetShown(form.PageControl->currentWidget() == form.TabSheetOverTime);
-                     }));
+    // The page counts as shown while it is the current one, also in a window
+    // not shown yet; its show event brings the table up to date early.
+    const auto follow = [&form] {
+        form.OverTime->SetShown(form.PageControl->currentWidget() == form.TabSheetOverTime);
+    };
+    new ShowWatcher(page, platform::Guarded(follow));
+    QObject::connect(form.PageControl, &QTabWidget::currentChanged, model, platform::Guarded(follow));
 
     // Ctrl+Tab and Ctrl+Shift+Tab are the page control's own; Ctrl+PageDown and
     // Ctrl+PageUp do the same from anywhere in the window.
