@@ -15,6 +15,7 @@
 #include <QBrush>
 #include <QClipboard>
 #include <QDateEdit>
+#include <QEvent>
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -340,14 +342,32 @@ TEST_F(OverTimePage, CellsThatCannotBeComputedStayEmptyWithoutABox)
     EXPECT_TRUE(TakeBoxes().empty());
 }
 
+// Counts the rows the table has when it takes the focus: a screen reader reads it then.
+class RowsAtFocus : public QObject {
+public:
+    explicit RowsAtFocus(QTableView *grid) : grid_(grid) { grid->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            rows.push_back(grid_->model()->rowCount());
+        return false;
+    }
+    std::vector<int> rows;
+
+private:
+    QTableView *grid_;
+};
+
 TEST_F(OverTimePage, KeyboardSwitchesPagesAndMovesBetweenCells)
 {
     Enter(true, QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("30"), QStringLiteral("25"));
     QTabWidget *pages = Form().PageControl;
     QTableView *grid = Form().GridOverTime;
+    const RowsAtFocus focused(grid);
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(pages->currentWidget(), Form().TabSheetOverTime);
+    EXPECT_EQ(focused.rows, std::vector<int>{21}) << "the table takes the focus up to date";
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(pages->currentWidget(), Form().TabSheetOptCalc);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
@@ -360,11 +380,12 @@ TEST_F(OverTimePage, KeyboardSwitchesPagesAndMovesBetweenCells)
     QTest::keyClick(grid, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), grid);
 
-    grid->setCurrentIndex(Model().index(0, 0));
+    // The cell cursor starts at the security price on the calculation date.
+    EXPECT_EQ(grid->currentIndex(), Model().index(10, 0));
     QTest::keyClick(grid, Qt::Key_Down);
     QTest::keyClick(grid, Qt::Key_Right);
     QTest::keyClick(grid, Qt::Key_Right);
-    EXPECT_EQ(grid->currentIndex(), Model().index(1, 2));
+    EXPECT_EQ(grid->currentIndex(), Model().index(11, 2));
 
     QTest::keyClick(grid, Qt::Key_PageUp, Qt::ControlModifier);
     EXPECT_EQ(pages->currentWidget(), Form().TabSheetOptCalc);
