@@ -55,19 +55,20 @@ TOverTimeModel::TOverTimeModel(QObject *parent) : QAbstractTableModel(parent) {}
 void TOverTimeModel::Update(const TOverTimeInputs &inputs, const std::vector<std::unique_ptr<TPayoffLeg>> &legs,
                             QDate calculationDate)
 {
-    inputs_.call = inputs.call;
-    inputs_.S = inputs.S;
-    inputs_.K = inputs.K;
-    inputs_.P = inputs.P;
-    inputs_.priced = inputs.priced;
-    inputs_.life = inputs.life;
-    inputs_.xMin = inputs.xMin;
-    inputs_.xMax = inputs.xMax;
-    inputs_.legs.clear();
+    // Held apart from the table's own inputs until computed, so that a hidden
+    // table goes on answering for the line it was computed from.
+    pending_.call = inputs.call;
+    pending_.S = inputs.S;
+    pending_.K = inputs.K;
+    pending_.P = inputs.P;
+    pending_.priced = inputs.priced;
+    pending_.life = inputs.life;
+    pending_.xMin = inputs.xMin;
+    pending_.xMax = inputs.xMax;
+    pending_.legs.clear();
     for (const auto &leg : legs)
-        inputs_.legs.push_back(*leg);
-    calculationDate_ = calculationDate;
-    hasInputs_ = true;
+        pending_.legs.push_back(*leg);
+    pendingDate_ = calculationDate;
     if (shown_)
         Rebuild();
     else
@@ -95,13 +96,15 @@ void TOverTimeModel::SetFont(const QFont &font)
 void TOverTimeModel::Rebuild()
 {
     stale_ = false;
-    BuildOverTime(inputs_, scratch_);
+    BuildOverTime(pending_, scratch_);
     // Where only the numbers change the view keeps its layout.
     const bool sameShape =
         built_ && scratch_.prices.size() == table_.prices.size() && scratch_.days.size() == table_.days.size();
     if (!sameShape)
         beginResetModel();
     std::swap(table_, scratch_);
+    std::swap(inputs_, pending_);
+    calculationDate_ = pendingDate_;
     built_ = true;
     if (!sameShape) {
         endResetModel();

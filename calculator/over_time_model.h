@@ -73,9 +73,10 @@ private:
     QVariant ColumnHeader(int column, int role) const;
     QString DateText(int column) const;
 
+    TOverTimeInputs pending_;
+    QDate pendingDate_;
     TOverTimeInputs inputs_;
     QDate calculationDate_;
-    bool hasInputs_ = false;
     bool stale_ = false;
     bool shown_ = false;
     bool built_ = false;

@@ -94,8 +94,10 @@ TEST_F(OverTimePage, ComputedOnlyWhileShownAndAtOnceWhenShown)
     // Hidden again, a new line leaves the table as it was until it is shown.
     ShowPage(false);
     const QString before = Model().CopyText();
+    const QString shownCaption = Model().Caption();
     Retype(Form().EditVol, QStringLiteral("30"));
     EXPECT_EQ(Model().CopyText(), before);
+    EXPECT_EQ(Model().Caption(), shownCaption) << "the option price of the line the table was computed from";
     ShowPage(true);
     EXPECT_NE(Model().CopyText(), before);
     EXPECT_EQ(Model().Caption(), "Profit or loss of one bought call (100 shares) bought at " +
