@@ -70,8 +70,10 @@ std::vector<double> OverTimePrices(double xMin, double xMax, double S, int &spot
         const double slack = span * 1e-12;
         xMin -= slack;
         xMax += slack;
-        // A tenth of the final step or finer: at most two decades to climb.
-        int n = static_cast<int>(std::floor(std::log10(span / kMostRoundPrices))) - 1;
+        // The final step is about span / 25 or a little coarser: starting a
+        // decade below span / 100 leaves at most three decades to climb (and
+        // span itself, unlike span / 25, cannot underflow to 0).
+        int n = static_cast<int>(std::floor(std::log10(span))) - 3;
         for (;; ++n) {
             int chosen = 0;
             Span s{};
@@ -91,7 +93,9 @@ std::vector<double> OverTimePrices(double xMin, double xMax, double S, int &spot
     }
     const auto place = std::find_if(prices.begin(), prices.end(), [S](double p) { return p <= S; });
     spotIsRound = place != prices.end() && *place == S;
-    spotRow = static_cast<int>((spotIsRound ? place : prices.insert(place, S)) - prices.begin());
+    spotRow = static_cast<int>(place - prices.begin());
+    if (!spotIsRound)
+        prices.insert(place, S);
     return prices;
 }
 

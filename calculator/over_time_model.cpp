@@ -102,6 +102,9 @@ void TOverTimeModel::Rebuild()
         built_ && scratch_.prices.size() == table_.prices.size() && scratch_.days.size() == table_.days.size();
     if (!sameShape)
         beginResetModel();
+    // Headers that stay as they were are not repainted.
+    const bool samePrices = sameShape && scratch_.prices == table_.prices && scratch_.spotRow == table_.spotRow;
+    const bool sameDates = sameShape && scratch_.days == table_.days && pendingDate_ == calculationDate_;
     std::swap(table_, scratch_);
     std::swap(inputs_, pending_);
     calculationDate_ = pendingDate_;
@@ -110,8 +113,10 @@ void TOverTimeModel::Rebuild()
         endResetModel();
     } else {
         const int rows = rowCount(), columns = columnCount();
-        emit headerDataChanged(Qt::Vertical, 0, rows - 1);
-        emit headerDataChanged(Qt::Horizontal, 0, columns - 1);
+        if (!samePrices)
+            emit headerDataChanged(Qt::Vertical, 0, rows - 1);
+        if (!sameDates)
+            emit headerDataChanged(Qt::Horizontal, 0, columns - 1);
         emit dataChanged(index(0, 0), index(rows - 1, columns - 1));
     }
     emit Rebuilt();

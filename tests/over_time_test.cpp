@@ -89,6 +89,7 @@ TEST(OverTimePrices, RoundStepsFromOneCentToAHundredMillion)
         {5e7, 1.5e8, 1e8, 1.5e8, 5e7, 5e6, 21, 10, true},
         {44.45, 155.55, 103.7, 155, 45, 5, 23, 11, false},
         {0, 300, 200, 300, 0, 20, 16, 5, true},
+        {0, 300, 210, 300, 0, 20, 16, 5, false}, // inserted into a full vector of 16
         {0.1, 0.5, 0.3, 0.5, 0.1, 0.02, 21, 10, true},
         {1, 25, 10.5, 25, 1, 1, 25, 15, false}, // 25 prices at a step of 1: the limit itself
         {0, 25, 10, 24, 0, 2, 13, 7, true},     // 26 at a step of 1: one too many
