@@ -64,7 +64,7 @@ QTableView *Grid(QWidget *page, calculator::TOverTimeModel *model, const QString
     grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     grid->setWordWrap(false);
     grid->setCornerButtonEnabled(false);
-    // Fixed sizes: a rebuild measures no text.
+    // Fixed row heights: a rebuild measures no cell text.
     const int rowHeight = QFontMetrics(grid->font()).height() + 3;
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->verticalHeader()->setMinimumSectionSize(rowHeight);
