@@ -29,6 +29,7 @@ run: build
 
 screenshot: build
 	scripts/screenshot $(BUILD)/varigon $(BUILD)/screenshot.png
+	SCREENSHOT_OVER_TIME=1 scripts/screenshot $(BUILD)/varigon $(BUILD)/screenshot-over-time.png
 	scripts/check-wayland $(BUILD)/varigon $(BUILD)/wayland-screenshot $(BUILD)/screenshot-wayland.png
 
 bench: BENCH_DEPS = libquantlib0-dev

@@ -2,14 +2,18 @@
 // Copyright (C) 2026 The Varigon developers
 
 #include "calculator/main_form.h"
+#include "calculator/over_time_model.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/line_series.h"
 
 #include <QChartView>
 #include <QCoreApplication>
+#include <QDateEdit>
 #include <QEvent>
 #include <QLineEdit>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
@@ -47,10 +51,13 @@ bool KeystrokesArrived(const TMainForm &form)
 }
 
 // Watches the paints of the whole application: when the first of a keystroke
-// began, and how many the chart's view had.
+// began, and how many one widget (the chart's view, the table's) had.
 class PaintClock : public QObject {
 public:
-    explicit PaintClock(QWidget *chart) : chart_(chart) { QCoreApplication::instance()->installEventFilter(this); }
+    explicit PaintClock(QWidget *watched) : watched_(watched)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
     ~PaintClock() override { QCoreApplication::instance()->removeEventFilter(this); }
 
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -61,17 +68,17 @@ public:
             painting = true;
             firstPaint = std::chrono::steady_clock::now();
         }
-        if (watched == chart_)
-            ++chartPaints;
+        if (watched == watched_)
+            ++watchedPaints;
         return false;
     }
 
     bool painting = false;
     std::chrono::steady_clock::time_point firstPaint;
-    long chartPaints = 0;
+    long watchedPaints = 0;
 
 private:
-    QWidget *chart_;
+    QWidget *watched_;
 };
 
 // One keystroke in the volatility field with security price, strike and life
@@ -119,10 +126,124 @@ void BM_VolatilityKeystrokeRepainted(benchmark::State &state)
     state.counters["paint_us"] = benchmark::Counter(painting.count(), benchmark::Counter::kAvgIterations);
     if (!KeystrokesArrived(form))
         state.SkipWithError("the keystrokes did not reach the volatility field");
-    else if (clock.chartPaints < static_cast<long>(state.iterations()))
+    else if (clock.watchedPaints < static_cast<long>(state.iterations()))
         state.SkipWithError("the chart was not repainted after every keystroke");
 }
 BENCHMARK(BM_VolatilityKeystrokeRepainted)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+
+// Counts the over-time table's rebuilds.
+struct RebuildCount {
+    explicit RebuildCount(TMainForm &form)
+    {
+        QObject::connect(form.OverTime, &calculator::TOverTimeModel::Rebuilt, [this] { ++count; });
+    }
+    long count = 0;
+};
+
+// Between 0 and 0.5 in the dividend field, which recalculates whatever has the
+// focus: with the profit/loss table's page in front (argument 1) the table is
+// rebuilt (9 dates by 21 prices) on top of the keystroke; behind (0) it is not.
+// Unpainted, as above.
+void BM_DividendKeystroke(benchmark::State &state)
+{
+    TMainForm form;
+    if (!EnterWorkedExample(form)) {
+        state.SkipWithError("the window did not price the worked example");
+        return;
+    }
+    form.EditDividend->setText(QStringLiteral("0."));
+    const bool shown = state.range(0) != 0;
+    form.PageControl->setCurrentWidget(shown ? form.TabSheetOverTime : form.TabSheetOptCalc);
+    RebuildCount rebuilds(form);
+    bool erase = false;
+    for (auto _ : state) {
+        if (erase)
+            QTest::keyClick(form.EditDividend, Qt::Key_Backspace);
+        else
+            QTest::keyClick(form.EditDividend, Qt::Key_5);
+        erase = !erase;
+    }
+    if (rebuilds.count != (shown ? static_cast<long>(state.iterations()) : 0))
+        state.SkipWithError("the table was not rebuilt exactly after every keystroke while shown");
+}
+BENCHMARK(BM_DividendKeystroke)
+    ->ArgName("table_shown")
+    ->Arg(0)
+    ->Arg(1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
+
+// The table's rebuild alone, as the chart's redraw hands it a new line with
+// the page in front: the 189 values, the model's notifications and the view's
+// response to them, unpainted. The volatility alternates between 25 % and 20 %.
+void BM_TableRebuild(benchmark::State &state)
+{
+    TMainForm form;
+    if (!EnterWorkedExample(form)) {
+        state.SkipWithError("the window did not price the worked example");
+        return;
+    }
+    form.PageControl->setCurrentWidget(form.TabSheetOverTime);
+    calculator::TOverTimeInputs situation;
+    situation.S = 100;
+    situation.K = 100;
+    situation.P = 3.0015;
+    situation.priced = {0.03, 0.25, 0};
+    situation.life = 30;
+    situation.xMin = form.LineSeries2->MinXValue();
+    situation.xMax = form.LineSeries2->MaxXValue();
+    RebuildCount rebuilds(form);
+    const QDate today = form.CalculationDate->date();
+    for (auto _ : state) {
+        situation.priced.sigma = situation.priced.sigma == 0.25 ? 0.2 : 0.25;
+        form.OverTime->Update(situation, form.Legs(), today);
+    }
+    if (rebuilds.count != static_cast<long>(state.iterations()) || form.OverTime->rowCount() != 21)
+        state.SkipWithError("the table was not rebuilt after every new line");
+}
+BENCHMARK(BM_TableRebuild)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+
+// The shown window with the table's page in front, up to the end of the
+// repaint. The fields are hidden there, so the keystroke goes to the one that
+// computes without the focus: the dividend, between 0 and 0.5, which moves
+// every cell before the dividend's day and none of the prices or dates.
+void BM_DividendKeystrokeTableRepainted(benchmark::State &state)
+{
+    TMainForm form;
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form) || !EnterWorkedExample(form)) {
+        state.SkipWithError("the shown window did not price the worked example");
+        return;
+    }
+    form.EditDividend->setText(QStringLiteral("0."));
+    form.PageControl->setCurrentWidget(form.TabSheetOverTime);
+    QCoreApplication::processEvents();
+    RebuildCount rebuilds(form);
+    PaintClock clock(form.GridOverTime->viewport());
+    std::chrono::duration<double, std::micro> painting{0};
+    bool erase = false;
+    for (auto _ : state) {
+        clock.painting = false;
+        if (erase)
+            QTest::keyClick(form.EditDividend, Qt::Key_Backspace);
+        else
+            QTest::keyClick(form.EditDividend, Qt::Key_5);
+        erase = !erase;
+        QCoreApplication::sendPostedEvents();
+        if (clock.painting)
+            painting += std::chrono::steady_clock::now() - clock.firstPaint;
+    }
+    state.counters["paint_us"] = benchmark::Counter(painting.count(), benchmark::Counter::kAvgIterations);
+    if (rebuilds.count != static_cast<long>(state.iterations()))
+        state.SkipWithError("the table was not rebuilt after every keystroke");
+    else if (clock.watchedPaints < static_cast<long>(state.iterations()))
+        state.SkipWithError("the table was not repainted after every keystroke");
+}
+BENCHMARK(BM_DividendKeystrokeTableRepainted)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

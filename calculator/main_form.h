@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "calculator/over_time.h"
 #include "calculator/payoff_leg.h"
 
 #include <QWidget>
@@ -18,12 +19,17 @@ class QPushButton;
 class QRadioButton;
 class QScrollArea;
 class QTabWidget;
+class QTableView;
 class TmyLabel3d;
 
 namespace platform {
 class TChartView;
 class TLineSeries;
 } // namespace platform
+
+namespace calculator {
+class TOverTimeModel;
+}
 
 // The calculator's one window. Its controls are its state; the handlers and
 // computing methods read and write them directly. The layout (the constructor)
@@ -75,6 +81,11 @@ public:
     platform::TLineSeries *LineSeries2 = nullptr;
     QLabel *website = nullptr;
     TmyLabel3d *LabelAdvCalc = nullptr;
+    QWidget *TabSheetOverTime = nullptr;
+    QTableView *GridOverTime = nullptr;
+
+    // The second page's table, which follows every profit/loss line drawn.
+    calculator::TOverTimeModel *OverTime = nullptr;
 
     // The event handlers, each bound to its control's event by the layout.
     void FormCreate();
@@ -107,4 +118,5 @@ private:
 
     calculator::TPayoffLeg *FLeg = nullptr;
     std::vector<std::unique_ptr<calculator::TPayoffLeg>> FLegs;
+    calculator::TPricedWith FPricedWith;
 };

@@ -6,6 +6,7 @@
 #include "calculator/axis_labels.h"
 #include "calculator/conversions.h"
 #include "calculator/field_text.h"
+#include "calculator/over_time_model.h"
 #include "calculator/payoff_description.h"
 #include "platform/controls.h"
 #include "platform/exceptions.h"
@@ -14,6 +15,7 @@
 #include "pricing/black_scholes.h"
 
 #include <QChartView>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -110,6 +112,19 @@ void TMainForm::DrawPayoff()
     AxesOf(*Chart3).SetLeftRange(-V, V);
     SpanBottomAxis(*Chart3, *LineSeries1);
     Chart3->setAccessibleDescription(calculator::DescribePayoff(LineSeries2->points()));
+
+    if (OverTime) {
+        calculator::TOverTimeInputs situation;
+        situation.call = is_call;
+        situation.S = S;
+        situation.K = K;
+        situation.P = P;
+        situation.priced = FPricedWith;
+        situation.life = calculator::ParseWhole(calculator::TextOf(EditLife));
+        situation.xMin = LineSeries2->MinXValue();
+        situation.xMax = LineSeries2->MaxXValue();
+        OverTime->Update(situation, FLegs, CalculationDate->date());
+    }
 }
 
 void TMainForm::SeedZeroLine()

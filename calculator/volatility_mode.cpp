@@ -71,6 +71,7 @@ void TMainForm::CalculateVolatility()
     // The solver's failure value -1e40 makes the rounding raise "Invalid floating point operation".
     const double sigma =
         call ? pricing::CallImpliedVolDiv(S, K, r, T, P, D) : pricing::PutImpliedVolDiv(S, K, r, T, P, D);
+    FPricedWith = {r, sigma, D};
     const double percent = ScaledParameter(sigma, kPercentPerUnit);
     WriteText(EditVol, FormatReal(RoundToDigit(percent, 0)));
     EditVol->setToolTip(SolvedVolatilityTip(sigma, percent));

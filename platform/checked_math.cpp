@@ -19,10 +19,14 @@ MathErrorReporter &Reporter()
     return reporter;
 }
 
+thread_local bool tQuiet = false;
+
 void Report(const char *function, const char *kind)
 {
     // A trapping program would have stopped at an earlier fault, before this report.
     RaisePendingFault();
+    if (tQuiet)
+        return;
     const std::string message = std::string(function) + ": " + kind + " error";
     if (const MathErrorReporter &reporter = Reporter())
         reporter(message);
@@ -35,6 +39,17 @@ void Report(const char *function, const char *kind)
 void SetMathErrorReporter(MathErrorReporter reporter)
 {
     Reporter() = std::move(reporter);
+}
+
+TQuietReports::TQuietReports() : outer_(!tQuiet)
+{
+    tQuiet = true;
+}
+
+TQuietReports::~TQuietReports()
+{
+    if (outer_)
+        tQuiet = false;
 }
 
 namespace detail {

@@ -17,6 +17,21 @@ using MathErrorReporter = std::function<void(const std::string &message)>;
 // empty reporter restores the default, which writes to standard error.
 void SetMathErrorReporter(MathErrorReporter reporter);
 
+// While one lives on this thread, range errors are not reported: the function
+// returns its special value and the computation goes on as after a report.
+// For figures that are no answer to the user's own input; their faults still
+// raise, so a figure that cannot be had without one can be left out.
+class TQuietReports {
+public:
+    TQuietReports();
+    ~TQuietReports();
+    TQuietReports(const TQuietReports &) = delete;
+    TQuietReports &operator=(const TQuietReports &) = delete;
+
+private:
+    bool outer_;
+};
+
 namespace detail {
 double ReportLog(double x);
 double ReportExp();

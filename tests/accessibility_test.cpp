@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QChartView>
 #include <QDateEdit>
 #include <QDesktopServices>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QUrl>
 
 #include <vector>
@@ -164,6 +166,14 @@ TEST_F(WindowTest, EveryCaptionFitsItsBox)
     for (QLabel *label : Form().findChildren<QLabel *>()) {
         if (label->objectName().isEmpty() || label->text().isEmpty())
             continue;
+        // A caption laid out to wrap needs the height its width gives it, once its page is shown.
+        if (label->wordWrap()) {
+            Form().PageControl->setCurrentWidget(label->parentWidget());
+            QApplication::processEvents();
+            EXPECT_LE(label->heightForWidth(label->width()), label->height()) << label->objectName().toStdString();
+            Form().PageControl->setCurrentWidget(Form().TabSheetOptCalc);
+            continue;
+        }
         EXPECT_LE(QFontMetricsF(label->font()).size(Qt::TextShowMnemonic, label->text()).width(), label->width())
             << label->objectName().toStdString() << " \"" << label->text().toStdString() << "\"";
     }

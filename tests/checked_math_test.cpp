@@ -76,6 +76,27 @@ TEST_F(CheckedMathTest, AFaultBeforeAReportRaisesInsteadOfReporting)
     EXPECT_NO_THROW(platform::RaisePendingFault());
 }
 
+TEST_F(CheckedMathTest, QuietScopesSilenceReportsButNotFaultsUntilTheOutermostEnds)
+{
+    {
+        const platform::TQuietReports outer;
+        EXPECT_EQ(Log(0.0), -std::numeric_limits<double>::infinity());
+        {
+            const platform::TQuietReports inner;
+            EXPECT_TRUE(std::isnan(Sqrt(-1.0)));
+        }
+        EXPECT_EQ(Exp(710.0), std::numeric_limits<double>::infinity());
+        EXPECT_TRUE(reports.empty());
+
+        volatile double zero = 0.0;
+        volatile double quotient = 1.0 / zero;
+        (void)quotient;
+        EXPECT_THROW(Log(0.0), platform::EZeroDivide);
+    }
+    Log(-1.0);
+    EXPECT_EQ(reports, std::vector<std::string>{"log: DOMAIN error"});
+}
+
 TEST(CheckedMathDefault, WithoutAReporterTheReportGoesToStandardError)
 {
     testing::internal::CaptureStderr();

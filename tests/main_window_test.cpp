@@ -134,7 +134,7 @@ TEST_F(WindowTest, WindowIsTheLayoutsAndNothingRunsAtStart)
     EXPECT_EQ(f.pos(), QPoint(desktop.x() + (desktop.width() - 547) / 2, desktop.y() + (desktop.height() - 498) / 2));
     EXPECT_TRUE(f.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_FALSE(f.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
-    EXPECT_EQ(f.PageControl->count(), 1);
+    EXPECT_EQ(f.PageControl->count(), 2);
     EXPECT_EQ(f.PageControl->tabText(0), "Simple Varigon");
     EXPECT_EQ(f.PageControl->currentWidget(), f.TabSheetOptCalc);
 

@@ -13,6 +13,7 @@
 #include "ui/accessibility.h"
 #include "ui/chart_menu.h"
 #include "ui/mylabel.h"
+#include "ui/over_time_page.h"
 
 #include <QApplication>
 #include <QChart>
@@ -425,6 +426,7 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     QObject::connect(EditVol, &QLineEdit::textEdited, EditVol, [this] { EditVol->setToolTip({}); });
     calculator::AddChartReadout(*this);
     AddChartMenu(*this);
+    AddOverTimePage(*this);
 
     DescribeForScreenReaders(*this);
 
