@@ -234,7 +234,7 @@ std::optional<Walk> WalkOf(const TMainForm &form)
 class KeyboardReadout : public QObject {
 public:
     explicit KeyboardReadout(TMainForm &form)
-        : QObject(form.Chart3), form_(form), marker_(new QGraphicsLineItem(form.Chart3->chart()))
+        : QObject(form.Chart3), form_(form), view_(form.Chart3), marker_(new QGraphicsLineItem(form.Chart3->chart()))
     {
         QPen pen(Qt::black, 1);
         pen.setCosmetic(true);
@@ -262,9 +262,11 @@ public:
         form.Chart3->installEventFilter(this);
     }
 
+    // The window may be half destroyed when the view's last events arrive:
+    // until a key walks the axis, only the view itself is touched.
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != form_.Chart3)
+        if (watched != view_)
             return false;
         switch (event->type()) {
         case QEvent::KeyPress:
@@ -413,6 +415,7 @@ private:
     }
 
     TMainForm &form_;
+    const QObject *view_;
     QGraphicsLineItem *marker_;
     QTimer follow_;
     std::optional<double> price_;

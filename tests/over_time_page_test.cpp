@@ -417,6 +417,10 @@ TEST_F(OverTimePage, ACellNamesItsRowAndColumnHeadersToAssistiveTools)
     ASSERT_EQ(columnHeaders.size(), 1);
     EXPECT_EQ(rowHeaders.front()->text(QAccessible::Name), "100");
     EXPECT_EQ(columnHeaders.front()->text(QAccessible::Name), Model().headerData(2, Qt::Horizontal).toString());
+    // Qt 6.4 makes the header cells afresh for each call and registers none;
+    // its destructor is protected, so they go through the registry to be deleted.
+    for (QAccessibleInterface *header : rowHeaders + columnHeaders)
+        QAccessible::deleteAccessibleInterface(QAccessible::registerAccessibleInterface(header));
 }
 
 } // namespace
