@@ -4,12 +4,14 @@
 #include "application.h"
 
 #include "error_display.h"
+#include "line_edit_accessible.h"
 
 namespace platform {
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationDisplayName(QStringLiteral("Varigon"));
+    ReportLineEditTextAsOneRun();
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)
