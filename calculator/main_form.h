@@ -5,6 +5,7 @@
 
 #include "calculator/payoff_leg.h"
 
+#include <QString>
 #include <QWidget>
 
 #include <memory>
@@ -22,6 +23,7 @@ class QTabWidget;
 class TmyLabel3d;
 
 namespace platform {
+class Announcer;
 class TLineSeries;
 }
 
@@ -76,6 +78,9 @@ public:
     QLabel *website = nullptr;
     TmyLabel3d *LabelAdvCalc = nullptr;
 
+    // Speaks to a screen reader without moving the focus: the results once the typing pauses.
+    platform::Announcer *Announcements = nullptr;
+
     // The event handlers, each bound to its control's event by the layout.
     void FormCreate();
     void CalculationDateChange(QObject *Sender);
@@ -93,6 +98,9 @@ public:
     void websiteClick(QObject *Sender);
     void LabelAdvCalcClick(QObject *Sender);
 
+    // Speaks the results of the last computation again, as the fields show them.
+    void SpeakResults();
+
     // The payoff legs of the last chart drawn.
     const std::vector<std::unique_ptr<calculator::TPayoffLeg>> &Legs() const { return FLegs; }
 
@@ -102,9 +110,14 @@ private:
     void CalculatePrice();
     void CalculateVolatility();
     void ShowGreeks(bool call, double S, double K, double r, double sigma, double T, double D);
+    void AnnounceResults(const QLineEdit *lead);
+    QString ResultsText() const;
     void DrawPayoff();
     void SeedZeroLine();
 
+    // The field whose text leads the spoken results: the option price after
+    // pricing, the volatility after solving for it; none before either.
+    const QLineEdit *FResultsLead = nullptr;
     calculator::TPayoffLeg *FLeg = nullptr;
     std::vector<std::unique_ptr<calculator::TPayoffLeg>> FLegs;
 };

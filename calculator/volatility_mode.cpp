@@ -61,4 +61,5 @@ void TMainForm::CalculateVolatility()
     EditVol->setToolTip(SolvedVolatilityTip(sigma, percent));
 
     ShowGreeks(call, S, K, r, sigma, T, D);
+    AnnounceResults(EditVol);
 }

@@ -42,7 +42,7 @@ QString CaptionOf(const QWidget *w)
     if (auto *button = qobject_cast<const QAbstractButton *>(w))
         return button->text();
     if (auto *group = qobject_cast<const QGroupBox *>(w))
-        return group->title();
+        return QString(group->title()).remove(u'&');
     return {};
 }
 
