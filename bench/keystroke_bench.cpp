@@ -3,6 +3,7 @@
 
 #include "calculator/main_form.h"
 #include "platform/application.h"
+#include "platform/controls.h"
 #include "platform/line_series.h"
 
 #include <QChartView>

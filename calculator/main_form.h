@@ -11,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-class QChartView;
 class QDateEdit;
 class QGroupBox;
 class QLabel;
@@ -24,8 +23,9 @@ class TmyLabel3d;
 
 namespace platform {
 class Announcer;
+class TChartView;
 class TLineSeries;
-}
+} // namespace platform
 
 // The calculator's one window. Its controls are its state; the handlers and
 // computing methods read and write them directly. The layout (the constructor)
@@ -72,7 +72,7 @@ public:
     QLineEdit *EditDividend = nullptr;
     QDateEdit *CalculationDate = nullptr;
     QPushButton *ButtonClose = nullptr;
-    QChartView *Chart3 = nullptr;
+    platform::TChartView *Chart3 = nullptr;
     platform::TLineSeries *LineSeries1 = nullptr;
     platform::TLineSeries *LineSeries2 = nullptr;
     QLabel *website = nullptr;

@@ -7,6 +7,7 @@
 #include "calculator/conversions.h"
 #include "calculator/field_text.h"
 #include "calculator/payoff_description.h"
+#include "platform/controls.h"
 #include "platform/fp_faults.h"
 #include "platform/line_series.h"
 #include "pricing/black_scholes.h"

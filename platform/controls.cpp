@@ -3,10 +3,17 @@
 
 #include "controls.h"
 
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QChart>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include <algorithm>
 
@@ -88,6 +95,73 @@ void TRadioButton::keyPressEvent(QKeyEvent *event)
 
 TDateTimePicker::TDateTimePicker(QWidget *parent) : QDateEdit(parent) {}
 
+// Qt's calendar changes the picker's date at every step through it. A calendar
+// of our own, connected before Qt's popup connects to it, learns that a day was
+// taken before the popup acts on it and closes.
+void TDateTimePicker::UseOwnCalendar()
+{
+    if (calendar_ || !calendarPopup())
+        return;
+    calendar_ = new QCalendarWidget(this);
+    const auto take = [this] { taken_ = true; };
+    connect(calendar_, &QCalendarWidget::activated, this, take);
+    connect(calendar_, &QCalendarWidget::clicked, this, take);
+    setCalendarWidget(calendar_);
+    calendar_->window()->installEventFilter(this);
+}
+
+bool TDateTimePicker::eventFilter(QObject *watched, QEvent *event)
+{
+    if (calendar_ && watched == calendar_->window()) {
+        if (event->type() == QEvent::Show)
+            CalendarShown();
+        else if (event->type() == QEvent::HideToParent) // after the popup's own hide handling
+            CalendarClosed();
+    }
+    return QDateEdit::eventFilter(watched, event);
+}
+
+void TDateTimePicker::CalendarShown()
+{
+    opened_at_ = date();
+    taken_ = false;
+    held_.emplace(this);
+}
+
+void TDateTimePicker::CalendarClosed()
+{
+    if (!held_)
+        return;
+    const QDate shown = date();
+    {
+        const QSignalBlocker quiet(this);
+        setDate(opened_at_);
+    }
+    held_.reset();
+    if (taken_)
+        setDate(shown);
+}
+
+// The same press on the drop-down arrow that the mouse gives.
+void TDateTimePicker::OpenCalendar()
+{
+    UseOwnCalendar();
+    QStyleOptionComboBox option;
+    option.initFrom(this);
+    option.editable = true;
+    option.subControls = QStyle::SC_All;
+    const QPoint arrow = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this).center();
+    QMouseEvent press(QEvent::MouseButtonPress, arrow, mapToGlobal(arrow), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QDateEdit::mousePressEvent(&press);
+}
+
+void TDateTimePicker::mousePressEvent(QMouseEvent *event)
+{
+    UseOwnCalendar();
+    QDateEdit::mousePressEvent(event);
+}
+
 bool TDateTimePicker::event(QEvent *event)
 {
     // Qt's own focusNextPrevChild stays: the date separator steps sections with it.
@@ -105,6 +179,14 @@ bool TDateTimePicker::event(QEvent *event)
 
 void TDateTimePicker::keyPressEvent(QKeyEvent *event)
 {
+    const bool opens = (event->key() == Qt::Key_F4 && ModifiersWithin(*event)) ||
+                       (event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier) &&
+                        ModifiersWithin(*event, Qt::AltModifier));
+    if (opens && calendarPopup() && !isReadOnly()) {
+        event->accept();
+        OpenCalendar();
+        return;
+    }
     const bool left = event->key() == Qt::Key_Left;
     if ((!left && event->key() != Qt::Key_Right) || !ModifiersWithin(*event, Qt::ControlModifier)) {
         QDateEdit::keyPressEvent(event);
@@ -118,6 +200,38 @@ void TDateTimePicker::keyPressEvent(QKeyEvent *event)
 }
 
 TChartView::TChartView(QChart *chart, QWidget *parent) : QChartView(chart, parent) {}
+
+QPoint TChartView::MenuPosition() const
+{
+    const QPointF centre = mapFromScene(chart()->mapToScene(chart()->plotArea().center()));
+    return viewport()->mapTo(this, centre.toPoint());
+}
+
+// Where the window system opens a context menu asked for from the keyboard
+// (X11's Menu key): the same place as Shift+F10.
+QVariant TChartView::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (query == Qt::ImCursorRectangle)
+        return QRect(MenuPosition(), QSize(1, 1));
+    return QChartView::inputMethodQuery(query);
+}
+
+// Some window systems turn the Menu key into a context-menu request before it
+// arrives here (X11 does); where it still arrives, it opens the menu itself.
+void TChartView::keyPressEvent(QKeyEvent *event)
+{
+    const bool menu = (event->key() == Qt::Key_Menu && ModifiersWithin(*event)) ||
+                      (event->key() == Qt::Key_F10 && (event->modifiers() & Qt::ShiftModifier) &&
+                       ModifiersWithin(*event, Qt::ShiftModifier));
+    if (!menu) {
+        QChartView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const QPoint at = MenuPosition();
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, at, mapToGlobal(at), event->modifiers());
+    QApplication::sendEvent(this, &request);
+}
 
 void TChartView::focusInEvent(QFocusEvent *event)
 {

@@ -4,12 +4,17 @@
 #pragma once
 
 #include <QChartView>
+#include <QDate>
 #include <QDateEdit>
 #include <QRadioButton>
 
+#include <optional>
+
+class QCalendarWidget;
 class QChart;
 class QFocusEvent;
 class QKeyEvent;
+class QMouseEvent;
 class QPainter;
 class QRectF;
 
@@ -35,24 +40,60 @@ protected:
 // section, where Qt would step through its sections first. Left and Right
 // select the previous and the next section (Qt would move the cursor one
 // character); the date separator, typing and Up/Down work as in Qt.
+//
+// Its drop-down calendar opens with F4 and Alt+Down as well as with a click on
+// the arrow. Walking the calendar changes nothing yet: Enter, or a click on a
+// day, takes the day shown and changes the date once (one dateChanged, as a
+// click on a day in Qt's own calendar gives); Escape or a click elsewhere
+// closes it and leaves the date as it was, without a signal.
 class TDateTimePicker : public QDateEdit {
 public:
     explicit TDateTimePicker(QWidget *parent = nullptr);
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void UseOwnCalendar();
+    void OpenCalendar();
+    void CalendarShown();
+    void CalendarClosed();
+
+    QCalendarWidget *calendar_ = nullptr;
+    // While the calendar is open: the date it opened at, whether a day was
+    // taken, and the picker's signals held back.
+    QDate opened_at_;
+    bool taken_ = false;
+    std::optional<QSignalBlocker> held_;
 };
 
 // A chart view that shows a frame along its edge while it has the focus.
+// Shift+F10 and the Menu key open its context menu, at the middle of the plot.
 class TChartView : public QChartView {
+    Q_OBJECT
+
 public:
     explicit TChartView(QChart *chart, QWidget *parent = nullptr);
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+signals:
+    // A read-out of the chart in words, for a screen reader to speak; raised
+    // by whoever reads the chart out.
+    void readoutSpoken(const QString &text);
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void drawForeground(QPainter *painter, const QRectF &rect) override;
+
+private:
+    QPoint MenuPosition() const;
 };
 
 } // namespace platform

@@ -12,6 +12,7 @@
 #include <QDesktopServices>
 #include <QFontMetricsF>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,19 +42,77 @@ TEST_F(WindowTest, EachCaptionIsTheBuddyOfItsFieldAndNamesIt)
         QLabel *label;
         QWidget *field;
         const char *name;
+        const char *caption; // the label's own name: its words, without the access key's mark
     };
     const Caption captions[] = {
-        {f.Label1, f.CalculationDate, "Calculation date"}, {f.Label2, f.ExpirationDate, "Expiration date"},
-        {f.Label10, f.EditLife, "Life"},                   {f.Label11, f.EditDividend, "Dividend"},
-        {f.Label13, f.EditRate, "Interest Rate"},          {f.Label4, f.EditSecurityPrice, "Security price"},
-        {f.Label3, f.EditStrike, "Strike"},                {f.Label7, f.EditVol, "Volatility"},
-        {f.Label6, f.EditOptPrice, "Option Price"},        {f.Label5, f.EditDelta, "Delta"},
-        {f.Label12, f.EditGamma, "Gamma"},                 {f.Label9, f.EditTheta, "Theta"},
-        {f.Label8, f.EditVega, "Vega"},
+        {f.Label1, f.CalculationDate, "Calculation date", "Calculation date"},
+        {f.Label2, f.ExpirationDate, "Expiration date", "Calendar date"},
+        {f.Label10, f.EditLife, "Life", "Life"},
+        {f.Label11, f.EditDividend, "Dividend", "Dividend"},
+        {f.Label13, f.EditRate, "Interest Rate", "Interest Rate"},
+        {f.Label4, f.EditSecurityPrice, "Security price", "Security price"},
+        {f.Label3, f.EditStrike, "Strike", "Strike"},
+        {f.Label7, f.EditVol, "Volatility", "Volatility"},
+        {f.Label6, f.EditOptPrice, "Option Price", "Option Price"},
+        {f.Label5, f.EditDelta, "Delta", "Delta"},
+        {f.Label12, f.EditGamma, "Gamma", "Gamma"},
+        {f.Label9, f.EditTheta, "Theta", "Theta"},
+        {f.Label8, f.EditVega, "Vega", "Vega"},
     };
     for (const Caption &c : captions) {
         EXPECT_EQ(c.label->buddy(), c.field) << c.label->objectName().toStdString();
         EXPECT_EQ(Name(c.field), c.name) << c.field->objectName().toStdString();
+        EXPECT_EQ(Name(c.label), c.caption) << c.label->objectName().toStdString();
+    }
+}
+
+// How many rows of pixels two widgets of one size draw differently.
+int RowsThatDiffer(QWidget &a, QWidget &b)
+{
+    const QImage one = a.grab().toImage(), other = b.grab().toImage();
+    if (one.size() != other.size())
+        return one.height();
+    int rows = 0;
+    for (int y = 0; y < one.height(); ++y)
+        for (int x = 0; x < one.width(); ++x)
+            if (one.pixel(x, y) != other.pixel(x, y)) {
+                ++rows;
+                break;
+            }
+    return rows;
+}
+
+// A caption with an access key draws its words where and as wide as a plain
+// label with the same words would: the pictures differ in an underline at
+// most, a row or two. (An underlined letter can lose its kerning with the next
+// one and shift the rest of the caption: "V" before "o" does.)
+TEST_F(WindowTest, AccessKeyAtMostUnderlinesItsLetter)
+{
+    TMainForm &f = Form();
+    for (QLabel *label :
+         {f.Label1, f.Label2, f.Label10, f.Label11, f.Label13, f.Label4, f.Label3, f.Label7, f.Label6}) {
+        const std::string name = label->objectName().toStdString();
+        ASSERT_TRUE(label->text().contains(u'&')) << name;
+        QLabel plain(label->parentWidget());
+        plain.setGeometry(label->geometry());
+        plain.setFont(label->font());
+        plain.setPalette(label->palette());
+        plain.setText(QString(label->text()).remove(u'&'));
+
+        EXPECT_LE(RowsThatDiffer(*label, plain), 2) << name;
+    }
+    for (QRadioButton *button : {f.RadioButtonCall, f.RadioButtonPut}) {
+        const std::string name = button->objectName().toStdString();
+        ASSERT_TRUE(button->text().contains(u'&')) << name;
+        QRadioButton plain(button->parentWidget());
+        plain.setAutoExclusive(false);
+        plain.setGeometry(button->geometry());
+        plain.setFont(button->font());
+        plain.setPalette(button->palette());
+        plain.setChecked(button->isChecked());
+        plain.setText(QString(button->text()).remove(u'&'));
+
+        EXPECT_LE(RowsThatDiffer(*button, plain), 2) << name;
     }
 }
 
@@ -105,7 +164,7 @@ TEST_F(WindowTest, EveryCaptionFitsItsBox)
     for (QLabel *label : Form().findChildren<QLabel *>()) {
         if (label->objectName().isEmpty() || label->text().isEmpty())
             continue;
-        EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(label->text()), label->width())
+        EXPECT_LE(QFontMetricsF(label->font()).size(Qt::TextShowMnemonic, label->text()).width(), label->width())
             << label->objectName().toStdString() << " \"" << label->text().toStdString() << "\"";
     }
 }

@@ -3,15 +3,22 @@
 
 #include "window_fixture.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QChartView>
 #include <QDateEdit>
+#include <QGroupBox>
 #include <QImage>
+#include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 
+#include <map>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -255,5 +262,214 @@ TEST_F(WindowTest, ChartShowsAFrameWhileItHasTheFocus)
         for (int x : {2, w - 3})
             EXPECT_GE(Contrast(focused.pixel(x, y), grey), 3) << "at " << x << ", " << y;
 }
+
+struct AccessKeyCase {
+    Qt::Key letter;
+    const char *field;
+};
+
+std::ostream &operator<<(std::ostream &os, const AccessKeyCase &c)
+{
+    return os << "Alt+" << static_cast<char>(c.letter) << " to " << c.field;
+}
+
+class AccessKey : public WindowTest, public testing::WithParamInterface<AccessKeyCase> {};
+
+// From the chart, the last Tab stop, Alt and the caption's letter move the
+// focus to the field and select its text as Tab would: the whole text of an
+// edit field, the first part of a date.
+TEST_P(AccessKey, MovesTheFocusToTheFieldAndSelectsItsText)
+{
+    const AccessKeyCase &c = GetParam();
+    TMainForm &f = Form();
+    EnterInputs("100", "100", "30");
+    Type(f.EditVol, "25");
+    auto *field = f.findChild<QWidget *>(QString::fromLatin1(c.field));
+    ASSERT_NE(field, nullptr) << c;
+    auto *picker = qobject_cast<QDateEdit *>(field);
+    if (picker)
+        picker->setCurrentSectionIndex(picker->sectionCount() - 1);
+    Focus(f.Chart3);
+
+    QTest::keyClick(f.Chart3, c.letter, Qt::AltModifier);
+
+    ASSERT_EQ(QApplication::focusWidget(), field) << c;
+    if (auto *edit = qobject_cast<QLineEdit *>(field)) {
+        ASSERT_FALSE(edit->text().isEmpty()) << c;
+        EXPECT_EQ(edit->selectedText(), edit->text()) << c;
+    } else {
+        ASSERT_NE(picker, nullptr) << c;
+        EXPECT_EQ(picker->currentSectionIndex(), 0) << c;
+        EXPECT_EQ(picker->findChild<QLineEdit *>()->selectedText(), picker->sectionText(picker->sectionAt(0))) << c;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Captions, AccessKey,
+                         testing::Values(AccessKeyCase{Qt::Key_A, "CalculationDate"},
+                                         AccessKeyCase{Qt::Key_E, "ExpirationDate"},
+                                         AccessKeyCase{Qt::Key_L, "EditLife"},
+                                         AccessKeyCase{Qt::Key_D, "EditDividend"},
+                                         AccessKeyCase{Qt::Key_R, "EditRate"},
+                                         AccessKeyCase{Qt::Key_S, "EditSecurityPrice"},
+                                         AccessKeyCase{Qt::Key_K, "EditStrike"},
+                                         AccessKeyCase{Qt::Key_T, "EditVol"},
+                                         AccessKeyCase{Qt::Key_O, "EditOptPrice"}),
+                         [](const testing::TestParamInfo<AccessKeyCase> &info) {
+                             return std::string(info.param.field);
+                         });
+
+// Alt+P and Alt+C choose the kind as a click on the button does: the focus
+// moves to it, it is checked, and the window prices that kind.
+TEST_F(WindowTest, AccessKeysChooseCallOrPut)
+{
+    TMainForm &f = Form();
+    EnterInputs("100", "100", "30");
+    Type(f.EditVol, "25");
+    ASSERT_EQ(f.EditOptPrice->text(), "3.0015");
+    Focus(f.Chart3);
+
+    QTest::keyClick(f.Chart3, Qt::Key_P, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), f.RadioButtonPut);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.RadioButtonPut->isChecked(); }));
+    EXPECT_EQ(f.EditOptPrice->text(), "2.7518");
+
+    QTest::keyClick(f.RadioButtonPut, Qt::Key_C, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), f.RadioButtonCall);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.RadioButtonCall->isChecked(); }));
+    EXPECT_EQ(f.EditOptPrice->text(), "3.0015");
+}
+
+// Every caption, button, group and tab of the window with an access key, by
+// key: no key serves two controls.
+TEST_F(WindowTest, AccessKeysAreUnique)
+{
+    std::map<QString, QStringList> owners;
+    for (QWidget *widget : Form().findChildren<QWidget *>()) {
+        QString text;
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            text = label->text();
+        else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            text = button->text();
+        else if (auto *group = qobject_cast<QGroupBox *>(widget))
+            text = group->title();
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (!key.isEmpty())
+            owners[key.toString()].append(widget->objectName());
+    }
+    for (int i = 0; i < Form().PageControl->count(); ++i) {
+        const QKeySequence key = QKeySequence::mnemonic(Form().PageControl->tabText(i));
+        if (!key.isEmpty())
+            owners[key.toString()].append(QStringLiteral("tab ") + Form().PageControl->tabText(i));
+    }
+
+    const std::map<QString, QStringList> expected{
+        {"Alt+A", {"Label1"}},  {"Alt+C", {"RadioButtonCall"}}, {"Alt+D", {"Label11"}},
+        {"Alt+E", {"Label2"}},  {"Alt+G", {"GroupBox1"}},       {"Alt+K", {"Label3"}},
+        {"Alt+L", {"Label10"}}, {"Alt+O", {"Label6"}},          {"Alt+P", {"RadioButtonPut"}},
+        {"Alt+R", {"Label13"}}, {"Alt+S", {"Label4"}},          {"Alt+T", {"Label7"}},
+    };
+    EXPECT_EQ(owners, expected);
+}
+
+struct CalendarCase {
+    const char *name;
+    Qt::Key key; // Qt::Key_unknown: a click on the drop-down arrow
+    Qt::KeyboardModifiers modifiers;
+};
+
+std::ostream &operator<<(std::ostream &os, const CalendarCase &c)
+{
+    return os << "opened with " << c.name;
+}
+
+class Calendar : public WindowTest, public testing::WithParamInterface<CalendarCase> {
+protected:
+    // Opens the expiration date's calendar and returns the widget that takes its keys.
+    QWidget *Open(const CalendarCase &c)
+    {
+        QDateEdit *picker = Form().ExpirationDate;
+        Focus(picker);
+        if (c.key == Qt::Key_unknown)
+            QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 6, picker->height() / 2));
+        else
+            QTest::keyClick(picker, c.key, c.modifiers);
+        QWidget *popup = QApplication::activePopupWidget();
+        if (!popup || popup != picker->calendarWidget()->window())
+            return nullptr;
+        return popup->focusWidget() ? popup->focusWidget() : popup;
+    }
+};
+
+// Walking the calendar changes nothing; Escape closes it and the date stays,
+// with no change event and so no new life.
+TEST_P(Calendar, EscapeLeavesTheDateAsItWas)
+{
+    const CalendarCase &c = GetParam();
+    QDateEdit *picker = Form().ExpirationDate;
+    const QDate start = picker->date();
+    QSignalSpy changes(picker, &QDateEdit::dateChanged);
+
+    QWidget *calendar = Open(c);
+    ASSERT_NE(calendar, nullptr) << c << ": no calendar open";
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Down})
+        QTest::keyClick(calendar, key);
+    EXPECT_EQ(changes.count(), 0) << c << ": while walking";
+    QTest::keyClick(calendar, Qt::Key_Escape);
+
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << c;
+    EXPECT_EQ(picker->date(), start) << c;
+    EXPECT_EQ(changes.count(), 0) << c;
+    EXPECT_EQ(Form().EditLife->text(), "0") << c;
+}
+
+// Enter takes the day walked to, 2 + 7 days on: one change event, which the
+// window answers by rewriting the life.
+TEST_P(Calendar, EnterTakesTheDayWithOneChange)
+{
+    const CalendarCase &c = GetParam();
+    QDateEdit *picker = Form().ExpirationDate;
+    const QDate start = picker->date();
+    ASSERT_EQ(Form().CalculationDate->date(), start);
+    QSignalSpy changes(picker, &QDateEdit::dateChanged);
+
+    QWidget *calendar = Open(c);
+    ASSERT_NE(calendar, nullptr) << c << ": no calendar open";
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Down})
+        QTest::keyClick(calendar, key);
+    QTest::keyClick(calendar, Qt::Key_Return);
+
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << c;
+    EXPECT_EQ(picker->date(), start.addDays(9)) << c;
+    ASSERT_EQ(changes.count(), 1) << c;
+    EXPECT_EQ(changes.at(0).at(0).toDate(), start.addDays(9)) << c;
+    EXPECT_EQ(Form().EditLife->text(), "9") << c;
+}
+
+// A click on a day, after walking to it, takes it the same way.
+TEST_P(Calendar, ClickOnADayTakesItWithOneChange)
+{
+    const CalendarCase &c = GetParam();
+    QDateEdit *picker = Form().ExpirationDate;
+    const QDate start = picker->date();
+    QSignalSpy changes(picker, &QDateEdit::dateChanged);
+
+    QWidget *calendar = Open(c);
+    ASSERT_NE(calendar, nullptr) << c << ": no calendar open";
+    QTest::keyClick(calendar, Qt::Key_Down);
+    auto *days = qobject_cast<QAbstractItemView *>(calendar);
+    ASSERT_NE(days, nullptr) << c << ": the day table has the focus";
+    QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, days->visualRect(days->currentIndex()).center());
+
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << c;
+    EXPECT_EQ(picker->date(), start.addDays(7)) << c;
+    EXPECT_EQ(changes.count(), 1) << c;
+    EXPECT_EQ(Form().EditLife->text(), "7") << c;
+}
+
+INSTANTIATE_TEST_SUITE_P(Openers, Calendar,
+                         testing::Values(CalendarCase{"F4", Qt::Key_F4, Qt::NoModifier},
+                                         CalendarCase{"AltDown", Qt::Key_Down, Qt::AltModifier},
+                                         CalendarCase{"Click", Qt::Key_unknown, Qt::NoModifier}),
+                         [](const testing::TestParamInfo<CalendarCase> &info) { return std::string(info.param.name); });
 
 } // namespace

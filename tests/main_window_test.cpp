@@ -33,14 +33,15 @@
 
 namespace {
 
+// The caption's words: an '&' only marks the access key of the letter after it.
 QString CaptionOf(const QWidget *w)
 {
     if (auto *label = qobject_cast<const QLabel *>(w))
-        return label->text();
+        return QString(label->text()).remove(u'&');
     if (auto *edit = qobject_cast<const QLineEdit *>(w))
         return edit->text();
     if (auto *button = qobject_cast<const QAbstractButton *>(w))
-        return button->text();
+        return QString(button->text()).remove(u'&');
     if (auto *group = qobject_cast<const QGroupBox *>(w))
         return QString(group->title()).remove(u'&');
     return {};

@@ -4,6 +4,7 @@
 #include "window_fixture.h"
 
 #include "platform/announcer.h"
+#include "platform/controls.h"
 #include "platform/error_display.h"
 
 #include <QAccessible>
@@ -124,6 +125,22 @@ TEST_F(SpokenResultsTest, AltGSpeaksTheResultsAgainAtOnce)
 
     EXPECT_EQ(Texts(spoken), (QStringList{QStringLiteral("No results yet"), kPriced, kPriced, kSolved, kSolved}));
     EXPECT_EQ(f.focusWidget(), f.EditOptPrice) << "the key moved the focus";
+}
+
+TEST_F(SpokenResultsTest, TheChartsReadOutCursorIsSpokenAsItMoves)
+{
+    TMainForm &f = Form();
+    EnterInputs("100", "100", "30");
+    Type(f.EditVol, "25");
+    QSignalSpy readout(f.Chart3, &platform::TChartView::readoutSpoken);
+    QSignalSpy spoken(&Announcer(), &platform::Announcer::announced);
+
+    Focus(f.Chart3);
+    QTest::keyClick(f.Chart3, Qt::Key_End);
+
+    ASSERT_EQ(readout.count(), 1);
+    EXPECT_EQ(Texts(spoken), QStringList{readout.at(0).at(0).toString()});
+    EXPECT_FALSE(Pause().isActive()) << "the results of the typing were left to interrupt the read-out";
 }
 
 // What Orca needs to speak it: a notification, shown, in a status bar (which

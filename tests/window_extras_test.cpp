@@ -22,12 +22,15 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <utility>
@@ -72,6 +75,31 @@ protected:
     {
         QToolTip::hideText();
         ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+    }
+
+    // The entries of the popup menu that the action opens, closed again at once.
+    QStringList MenuOpenedBy(const std::function<void()> &action)
+    {
+        QStringList shown;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                for (QAction *entry : popup->actions())
+                    shown.append(entry->text());
+                popup->close();
+            }
+        });
+        closer.start(0);
+        action();
+        return shown;
+    }
+
+    // Tab from the last field, as a keyboard user reaches the chart.
+    void TabToChart()
+    {
+        Focus(Form().EditOptPrice);
+        QTest::keyClick(Form().EditOptPrice, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), Form().Chart3);
     }
 
     QAction *Action(const QString &text)
@@ -200,20 +228,278 @@ TEST_F(ExtrasTest, ContextMenuOffersTheThreeActionsByName)
     EXPECT_EQ(names, texts);
 
     // A right click on the plot opens the menu.
-    QStringList shown;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
-            for (QAction *action : popup->actions())
-                shown.append(action->text());
-            popup->close();
-        }
-    });
-    closer.start(0);
     const QPoint pos = chart->mapFromScene(chart->chart()->mapToScene(chart->chart()->plotArea().center()));
     QContextMenuEvent event(QContextMenuEvent::Mouse, pos, chart->viewport()->mapToGlobal(pos));
-    QApplication::sendEvent(chart->viewport(), &event);
-    EXPECT_EQ(shown, texts);
+    EXPECT_EQ(MenuOpenedBy([&] { QApplication::sendEvent(chart->viewport(), &event); }), texts);
+}
+
+struct MenuKeyCase {
+    const char *name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+std::ostream &operator<<(std::ostream &os, const MenuKeyCase &c)
+{
+    return os << c.name;
+}
+
+class MenuKey : public ExtrasTest, public testing::WithParamInterface<MenuKeyCase> {};
+
+TEST_P(MenuKey, OpensTheChartsContextMenuWhenTheChartHasTheFocus)
+{
+    const MenuKeyCase &c = GetParam();
+    EnterWorkedOption(true);
+    TabToChart();
+
+    EXPECT_EQ(MenuOpenedBy([&] { QTest::keyClick(Form().Chart3, c.key, c.modifiers); }),
+              (QStringList{"Copy Chart", "Save Chart As…", "Copy Results"}))
+        << c;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, MenuKey,
+                         testing::Values(MenuKeyCase{"ShiftF10", Qt::Key_F10, Qt::ShiftModifier},
+                                         MenuKeyCase{"Menu", Qt::Key_Menu, Qt::NoModifier}),
+                         [](const testing::TestParamInfo<MenuKeyCase> &info) { return std::string(info.param.name); });
+
+struct CursorStep {
+    Qt::Key key;
+    double price;
+    QString tooltip;
+    QString spoken;
+};
+
+struct CursorCase {
+    const char *name;
+    QString rate;
+    QString value; // the call's value at volatility 25
+    std::vector<CursorStep> steps;
+};
+
+std::ostream &operator<<(std::ostream &os, const CursorCase &c)
+{
+    return os << c.name << " (call, security price 100, strike 100, life 30, rate " << c.rate.toStdString()
+              << ", volatility 25)";
+}
+
+const char *KeyName(Qt::Key key)
+{
+    switch (key) {
+    case Qt::Key_Left: return "Left";
+    case Qt::Key_Right: return "Right";
+    case Qt::Key_Home: return "Home";
+    case Qt::Key_End: return "End";
+    case Qt::Key_PageUp: return "PageUp";
+    case Qt::Key_PageDown: return "PageDown";
+    default: return "?";
+    }
+}
+
+class ReadoutCursor : public ExtrasTest, public testing::WithParamInterface<CursorCase> {};
+
+// The call's line: -100 P up to the strike 100, then +100 a unit up to the
+// axis' end 150; its break-even 100 + P. The first arrow key shows the cursor
+// at the security price; each key then shows the read-out at the cursor as the
+// tooltip, the same as the pointer's at that price, and raises it in words.
+TEST_P(ReadoutCursor, KeysWalkTheSecurityPricesInTheReadoutsSteps)
+{
+    const CursorCase &c = GetParam();
+    EnterWorkedOption(true);
+    Retype(Form().EditRate, c.rate);
+    ASSERT_EQ(Form().EditOptPrice->text(), c.value) << c;
+    // 100 units over the plot: a pixel spans more than half a unit and at most one, a step of 1.
+    const qreal plot = Form().Chart3->chart()->plotArea().width();
+    ASSERT_TRUE(plot >= 100 && plot < 200) << c << ": plot " << plot << " pixels wide";
+    TabToChart();
+    QSignalSpy spoken(Form().Chart3, &platform::TChartView::readoutSpoken);
+
+    for (const CursorStep &step : c.steps) {
+        QTest::keyClick(Form().Chart3, step.key);
+        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), step.tooltip) << c << ", " << KeyName(step.key);
+        ASSERT_EQ(spoken.count(), 1) << c << ", " << KeyName(step.key);
+        EXPECT_EQ(spoken.takeFirst().at(0).toString(), step.spoken) << c << ", " << KeyName(step.key);
+    }
+    for (const CursorStep &step : c.steps)
+        EXPECT_EQ(TooltipAt(PointerAt(step.price)), step.tooltip) << c << ": the pointer at " << step.price;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WorkedCall, ReadoutCursor,
+    testing::Values(
+        CursorCase{"rate 5",
+                   QStringLiteral("5"),
+                   QStringLiteral("3.0852"),
+                   {{Qt::Key_Right, 100, "Security price 100\nLoss 308.52\nBreak-even 103.09",
+                     "Security price 100, loss 308.52, break-even 103.09"},
+                    {Qt::Key_Right, 101, "Security price 101\nLoss 208.52\nBreak-even 103.09",
+                     "Security price 101, loss 208.52, break-even 103.09"},
+                    {Qt::Key_PageUp, 111, "Security price 111\nProfit 791.48\nBreak-even 103.09",
+                     "Security price 111, profit 791.48, break-even 103.09"},
+                    {Qt::Key_PageUp, 121, "Security price 121\nProfit 1791.48\nBreak-even 103.09",
+                     "Security price 121, profit 1791.48, break-even 103.09"},
+                    {Qt::Key_Home, 50, "Security price 50\nLoss 308.52\nBreak-even 103.09",
+                     "Security price 50, loss 308.52, break-even 103.09"},
+                    {Qt::Key_Left, 50, "Security price 50\nLoss 308.52\nBreak-even 103.09",
+                     "Security price 50, loss 308.52, break-even 103.09"},
+                    {Qt::Key_PageDown, 50, "Security price 50\nLoss 308.52\nBreak-even 103.09",
+                     "Security price 50, loss 308.52, break-even 103.09"},
+                    {Qt::Key_End, 150, "Security price 150\nProfit 4691.48\nBreak-even 103.09",
+                     "Security price 150, profit 4691.48, break-even 103.09"},
+                    {Qt::Key_Right, 150, "Security price 150\nProfit 4691.48\nBreak-even 103.09",
+                     "Security price 150, profit 4691.48, break-even 103.09"},
+                    {Qt::Key_PageDown, 140, "Security price 140\nProfit 3691.48\nBreak-even 103.09",
+                     "Security price 140, profit 3691.48, break-even 103.09"},
+                    {Qt::Key_Left, 139, "Security price 139\nProfit 3591.48\nBreak-even 103.09",
+                     "Security price 139, profit 3591.48, break-even 103.09"}}},
+        CursorCase{"rate 3",
+                   QStringLiteral("3"),
+                   QStringLiteral("3.0015"),
+                   {{Qt::Key_Left, 100, "Security price 100\nLoss 300.15\nBreak-even 103",
+                     "Security price 100, loss 300.15, break-even 103"},
+                    {Qt::Key_End, 150, "Security price 150\nProfit 4699.85\nBreak-even 103",
+                     "Security price 150, profit 4699.85, break-even 103"},
+                    {Qt::Key_PageDown, 140, "Security price 140\nProfit 3699.85\nBreak-even 103",
+                     "Security price 140, profit 3699.85, break-even 103"},
+                    {Qt::Key_PageDown, 130, "Security price 130\nProfit 2699.85\nBreak-even 103",
+                     "Security price 130, profit 2699.85, break-even 103"},
+                    {Qt::Key_Left, 129, "Security price 129\nProfit 2599.85\nBreak-even 103",
+                     "Security price 129, profit 2599.85, break-even 103"},
+                    {Qt::Key_Left, 128, "Security price 128\nProfit 2499.85\nBreak-even 103",
+                     "Security price 128, profit 2499.85, break-even 103"},
+                    {Qt::Key_Left, 127, "Security price 127\nProfit 2399.85\nBreak-even 103",
+                     "Security price 127, profit 2399.85, break-even 103"},
+                    {Qt::Key_Left, 126, "Security price 126\nProfit 2299.85\nBreak-even 103",
+                     "Security price 126, profit 2299.85, break-even 103"},
+                    {Qt::Key_Left, 125, "Security price 125\nProfit 2199.85\nBreak-even 103",
+                     "Security price 125, profit 2199.85, break-even 103"}}}),
+    [](const testing::TestParamInfo<CursorCase> &info) {
+        return std::string(info.param.name).replace(4, 1, "");
+    });
+
+// The cursor is a thin dark line across the plot at its price, shown while the
+// chart has the focus; the pointer's read-out needs no focus and draws none.
+TEST_F(ExtrasTest, ReadoutCursorIsAThinLineWhileTheChartHasTheFocus)
+{
+    EnterWorkedOption(true);
+    Focus(Form().EditOptPrice);
+    const QImage unfocused = Form().Chart3->grab().toImage();
+    TabToChart();
+    const QImage focused = Form().Chart3->grab().toImage();
+    QTest::keyClick(Form().Chart3, Qt::Key_Right); // 100
+    QTest::keyClick(Form().Chart3, Qt::Key_PageUp); // 110
+    QTest::keyClick(Form().Chart3, Qt::Key_PageUp); // 120
+    const QImage marked = Form().Chart3->grab().toImage();
+
+    QChart *chart = Form().Chart3->chart();
+    const QRectF plot = chart->plotArea();
+    const int x = Form().Chart3->viewport()->x() + PointerAt(120).x();
+    const int top = Form().Chart3->viewport()->y() + static_cast<int>(plot.top()) + 2;
+    const int bottom = Form().Chart3->viewport()->y() + static_cast<int>(plot.bottom()) - 2;
+    int dark = 0, rows = 0, neighbours_changed = 0;
+    for (int y = top; y <= bottom; ++y, ++rows) {
+        int darkest = 255;
+        for (int dx = -1; dx <= 1; ++dx)
+            darkest = std::min(darkest, qGray(marked.pixel(x + dx, y)));
+        dark += darkest < 64;
+        for (int dx : {-3, 3})
+            neighbours_changed += marked.pixel(x + dx, y) != focused.pixel(x + dx, y);
+    }
+    EXPECT_GE(dark, rows * 9 / 10) << "a dark line from the top of the plot to its bottom at x " << x;
+    EXPECT_EQ(neighbours_changed, 0) << "the line is thin";
+
+    QTest::keyClick(Form().Chart3, Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), Form().Chart3);
+    EXPECT_EQ(Form().Chart3->grab().toImage(), unfocused) << "the line goes with the focus";
+    EXPECT_FALSE(QToolTip::isVisible() && QToolTip::text().startsWith("Security price"));
+}
+
+struct StartCase {
+    const char *name;
+    QString security; // typed after the chart was drawn for 120
+    const char *box;  // the message it shows, if any
+    QString first;    // the first line of the read-out after the first arrow key
+};
+
+std::ostream &operator<<(std::ostream &os, const StartCase &c)
+{
+    return os << c.name << " (security price " << c.security.toStdString() << ")";
+}
+
+class ReadoutCursorStart : public ExtrasTest, public testing::WithParamInterface<StartCase> {};
+
+// Security price 120, strike 100, call: the axis runs from 20 to 180 (the
+// sold leg at 1.5 times 120, as far below the strike), its middle is 100.
+TEST_P(ReadoutCursorStart, FirstArrowKeyShowsTheSecurityPriceOrTheMiddleOfTheAxis)
+{
+    const StartCase &c = GetParam();
+    EnterInputs(QStringLiteral("120"), QStringLiteral("100"), QStringLiteral("30"));
+    Type(Form().EditVol, QStringLiteral("25"));
+    Retype(Form().EditSecurityPrice, c.security);
+    if (c.box)
+        EXPECT_EQ(TakeBoxes(), std::vector<RecordedBox>{ErrorBox(QString::fromLatin1(c.box))}) << c;
+    TabToChart();
+
+    QTest::keyClick(Form().Chart3, Qt::Key_Right);
+
+    EXPECT_EQ(QToolTip::text().section(u'\n', 0, 0), c.first) << c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SecurityPrices, ReadoutCursorStart,
+    testing::Values(StartCase{"on the axis", QStringLiteral("120"), nullptr, QStringLiteral("Security price 120")},
+                    StartCase{"not drawn, off the axis", QStringLiteral("0"), nullptr,
+                              QStringLiteral("Security price 100")},
+                    StartCase{"not a number", QStringLiteral("x"), "'x' is not a valid floating point value.",
+                              QStringLiteral("Security price 100")}),
+    [](const testing::TestParamInfo<StartCase> &info) {
+        std::string name = info.param.name;
+        std::erase_if(name, [](char ch) { return ch == ' ' || ch == ','; });
+        return name;
+    });
+
+// Back on the chart, the first arrow key shows the cursor where it was left.
+TEST_F(ExtrasTest, ReadoutCursorComesBackWhereItWasLeft)
+{
+    EnterWorkedOption(true);
+    TabToChart();
+    QTest::keyClick(Form().Chart3, Qt::Key_End);
+    QTest::keyClick(Form().Chart3, Qt::Key_Left);
+    QTest::keyClick(Form().Chart3, Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), Form().Chart3);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), Form().Chart3);
+
+    QTest::keyClick(Form().Chart3, Qt::Key_Left);
+    EXPECT_EQ(QToolTip::text().section(u'\n', 0, 0), "Security price 149");
+    QTest::keyClick(Form().Chart3, Qt::Key_Left);
+    EXPECT_EQ(QToolTip::text().section(u'\n', 0, 0), "Security price 148");
+}
+
+// A redraw while the cursor shows (a change made from code: the user's own
+// changes take the focus away) keeps it at its price, or at the nearer end of
+// a shorter axis, and reads the new line.
+TEST_F(ExtrasTest, ReadoutCursorFollowsARedraw)
+{
+    EnterWorkedOption(true);
+    TabToChart();
+    QTest::keyClick(Form().Chart3, Qt::Key_Right);
+    ASSERT_EQ(QToolTip::text(), "Security price 100\nLoss 300.15\nBreak-even 103");
+
+    Form().RadioButtonPut->setChecked(true);
+    ASSERT_EQ(Form().EditOptPrice->text(), "2.7518");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(),
+              "Security price 100\nLoss 275.18\nBreak-even 97.25");
+
+    QTest::keyClick(Form().Chart3, Qt::Key_End);
+    ASSERT_EQ(QToolTip::text(), "Security price 150\nLoss 275.18\nBreak-even 97.25");
+    // Strike 80: the put's axis runs from 40 to 120.
+    Form().EditStrike->setText(QStringLiteral("80"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QToolTip::text().startsWith("Security price 120\n")) << QToolTip::text().toStdString();
+    // 80 units over the same plot: a step of 0.5.
+    QTest::keyClick(Form().Chart3, Qt::Key_Left);
+    EXPECT_TRUE(QToolTip::text().startsWith("Security price 119.5\n")) << QToolTip::text().toStdString();
 }
 
 TEST_F(ExtrasTest, CopyResultsListsEveryFieldAsShown)

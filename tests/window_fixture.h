@@ -4,6 +4,7 @@
 #pragma once
 
 #include "calculator/main_form.h"
+#include "platform/controls.h"
 
 #include <QDesktopServices>
 #include <QLocale>

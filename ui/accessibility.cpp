@@ -4,6 +4,7 @@
 #include "ui/accessibility.h"
 
 #include "calculator/main_form.h"
+#include "platform/controls.h"
 #include "platform/handler_guard.h"
 #include "ui/mylabel.h"
 
@@ -53,6 +54,18 @@ public:
     }
 };
 
+// A caption's words as they read: without the '&' that marks its access key.
+QString Words(const QString &caption)
+{
+    QString words;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && ++i == caption.size())
+            break;
+        words += caption[i];
+    }
+    return words;
+}
+
 // Qt's own interface for a widget answers first, so a replacement takes its place in the cache.
 void Replace(QWidget *widget, QAccessibleInterface *replacement)
 {
@@ -101,13 +114,13 @@ void DescribeForScreenReaders(TMainForm &form)
     };
     for (const auto &[label, field] : captions) {
         label->setBuddy(field);
-        field->setAccessibleName(label->text());
+        field->setAccessibleName(Words(label->text()));
     }
     // Its label reads "Calendar date"; the group box says which date it is.
     form.ExpirationDate->setAccessibleName(form.GroupBoxExpDate->title());
 
     for (QRadioButton *button : {form.RadioButtonCall, form.RadioButtonPut})
-        button->setAccessibleName(button->text());
+        button->setAccessibleName(Words(button->text()));
 
     form.Chart3->setAccessibleName(QStringLiteral("Profit/Loss at expiration"));
 

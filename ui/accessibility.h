@@ -6,5 +6,6 @@
 class TMainForm;
 
 // What a screen reader needs to say each control: caption labels as the
-// buddies of their fields, a name for every control, the link labels as links.
+// buddies of their fields (the fields their access keys reach), a name for
+// every control in its caption's words, the link labels as links.
 void DescribeForScreenReaders(TMainForm &form);

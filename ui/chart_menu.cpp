@@ -4,6 +4,7 @@
 #include "ui/chart_menu.h"
 
 #include "calculator/main_form.h"
+#include "platform/controls.h"
 #include "platform/exceptions.h"
 #include "platform/handler_guard.h"
 

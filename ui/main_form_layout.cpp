@@ -120,6 +120,8 @@ Control *Place(QWidget *parent, const char *name, const QRect &geometry)
     return control;
 }
 
+// An '&' in the text marks the caption's access key: Alt with the letter after
+// it moves the focus to the caption's field, its buddy.
 QLabel *Caption(QWidget *parent, const char *name, const QRect &geometry, const QString &text, const QFont &font,
                 const QColor &colour)
 {
@@ -128,7 +130,7 @@ QLabel *Caption(QWidget *parent, const char *name, const QRect &geometry, const 
     label->setFont(font);
     // The stand-in face runs a little wider than the one the boxes were drawn
     // for: a caption that its box would clip is condensed just enough to fit.
-    const qreal advance = QFontMetricsF(font).horizontalAdvance(text);
+    const qreal advance = QFontMetricsF(font).size(Qt::TextShowMnemonic, text).width();
     if (advance > geometry.width() - 1) {
         QFont condensed = font;
         condensed.setStretch(static_cast<int>(100 * (geometry.width() - 1) / advance));
@@ -311,40 +313,40 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     PageControl->addTab(TabSheetOptCalc, QStringLiteral("Simple Varigon"));
     QWidget *page = TabSheetOptCalc;
 
-    Label1 = Caption(page, "Label1", {8, 8, 96, 16}, QStringLiteral("Calculation date"), Font(13), kTeal);
+    Label1 = Caption(page, "Label1", {8, 8, 96, 16}, QStringLiteral("C&alculation date"), Font(13), kTeal);
     CalculationDate = DatePicker(page, "CalculationDate", {120, 8, 113, 24});
 
     GroupBoxExpDate = Group(page, "GroupBoxExpDate", {8, 40, 225, 73}, QStringLiteral("Expiration date"), groupStyle);
-    Label2 = Caption(GroupBoxExpDate, "Label2", {17, 21, 85, 16}, QStringLiteral("Calendar date"), Font(13), kNavy);
+    Label2 = Caption(GroupBoxExpDate, "Label2", {17, 21, 85, 16}, QStringLiteral("Cal&endar date"), Font(13), kNavy);
     ExpirationDate = DatePicker(GroupBoxExpDate, "ExpirationDate", {112, 16, 105, 24});
-    Label10 = Caption(GroupBoxExpDate, "Label10", {17, 45, 21, 16}, QStringLiteral("Life"), Font(13), kNavy);
+    Label10 = Caption(GroupBoxExpDate, "Label10", {17, 45, 21, 16}, QStringLiteral("&Life"), Font(13), kNavy);
     EditLife = Edit(GroupBoxExpDate, "EditLife", {112, 40, 105, 24}, QStringLiteral("0"), Font(13));
     EditLife->setFocusPolicy(Qt::ClickFocus);
 
     GroupBox_CallPut = Group(page, "GroupBox_CallPut", {8, 128, 225, 73}, QStringLiteral("Call/Put"), groupStyle);
     RadioButtonCall = Place<platform::TRadioButton>(GroupBox_CallPut, "RadioButtonCall", {8, 24, 105, 17});
     RadioButtonPut = Place<platform::TRadioButton>(GroupBox_CallPut, "RadioButtonPut", {8, 48, 73, 17});
-    for (const auto &[button, text] : {std::pair{RadioButtonCall, "Call"}, std::pair{RadioButtonPut, "Put"}}) {
+    for (const auto &[button, text] : {std::pair{RadioButtonCall, "&Call"}, std::pair{RadioButtonPut, "&Put"}}) {
         button->setText(QString::fromLatin1(text));
         button->setFont(Font(13));
         SetFontColour(button, kNavy);
     }
     RadioButtonCall->setChecked(true);
 
-    Label11 = Caption(page, "Label11", {8, 222, 42, 13}, QStringLiteral("Dividend"), Font(11), kTeal);
+    Label11 = Caption(page, "Label11", {8, 222, 42, 13}, QStringLiteral("&Dividend"), Font(11), kTeal);
     EditDividend = Edit(page, "EditDividend", {56, 216, 49, 21}, QStringLiteral("0"), Font(11));
-    Label13 = Caption(page, "Label13", {112, 222, 61, 13}, QStringLiteral("Interest Rate"), Font(11), kTeal);
+    Label13 = Caption(page, "Label13", {112, 222, 61, 13}, QStringLiteral("Interest &Rate"), Font(11), kTeal);
     EditRate = Edit(page, "EditRate", {176, 216, 57, 21}, QStringLiteral("3"), Font(11));
     EditDividend->setFocusPolicy(Qt::ClickFocus);
     EditRate->setFocusPolicy(Qt::ClickFocus);
 
-    Label4 = Caption(page, "Label4", {8, 256, 81, 16}, QStringLiteral("Security price"), Font(13), kTeal);
+    Label4 = Caption(page, "Label4", {8, 256, 81, 16}, QStringLiteral("&Security price"), Font(13), kTeal);
     EditSecurityPrice = Edit(page, "EditSecurityPrice", {112, 248, 121, 24}, {}, Font(13));
-    Label3 = Caption(page, "Label3", {8, 280, 34, 16}, QStringLiteral("Strike"), Font(13), kTeal);
+    Label3 = Caption(page, "Label3", {8, 280, 34, 16}, QStringLiteral("Stri&ke"), Font(13), kTeal);
     EditStrike = Edit(page, "EditStrike", {112, 272, 121, 24}, {}, Font(13));
-    Label7 = Caption(page, "Label7", {8, 304, 50, 16}, QStringLiteral("Volatility"), Font(13), kTeal);
+    Label7 = Caption(page, "Label7", {8, 304, 50, 16}, QStringLiteral("Vola&tility"), Font(13), kTeal);
     EditVol = Edit(page, "EditVol", {112, 296, 121, 24}, {}, Font(13));
-    Label6 = Caption(page, "Label6", {8, 328, 73, 16}, QStringLiteral("Option Price"), Font(13), kTeal);
+    Label6 = Caption(page, "Label6", {8, 328, 73, 16}, QStringLiteral("&Option Price"), Font(13), kTeal);
     EditOptPrice = Edit(page, "EditOptPrice", {112, 320, 121, 24}, {}, Font(13));
 
     GroupBox1 = Group(page, "GroupBox1", {320, 0, 185, 129}, QStringLiteral("&Greeks"), groupStyle);
@@ -426,6 +428,8 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     AddChartMenu(*this);
 
     Announcements = new platform::Announcer(this);
+    // The read-out cursor's words, spoken as the cursor moves along the chart.
+    QObject::connect(Chart3, &platform::TChartView::readoutSpoken, Announcements, &platform::Announcer::announce);
     DescribeForScreenReaders(*this);
 
     // Once the window and every control exist, as the platform raises OnCreate.
