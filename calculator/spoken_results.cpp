@@ -13,14 +13,12 @@
 void TMainForm::AnnounceResults(const QLineEdit *lead)
 {
     FResultsLead = lead;
-    if (Announcements)
-        Announcements->announceAfterPause(ResultsText());
+    Announcements->announceAfterPause(ResultsText());
 }
 
 void TMainForm::SpeakResults()
 {
-    if (Announcements)
-        Announcements->announce(ResultsText());
+    Announcements->announce(ResultsText());
 }
 
 QString TMainForm::ResultsText() const

@@ -7,7 +7,7 @@
 #include <QAccessibleWidget>
 #include <QTimer>
 
-#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -35,14 +35,6 @@ private:
     QString text_;
 };
 
-// A widget's first interface stays in Qt's cache for its lifetime: ours is
-// registered before anything asks for one.
-void SetInterface(QWidget *widget, QAccessibleInterface *iface)
-{
-    QAccessible::registerAccessibleInterface(iface);
-    static_cast<void>(widget);
-}
-
 } // namespace
 
 Announcer::Announcer(QWidget *window) : QWidget(window), pause_(new QTimer(this))
@@ -51,7 +43,9 @@ Announcer::Announcer(QWidget *window) : QWidget(window), pause_(new QTimer(this)
     setGeometry(0, 0, 0, 0);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    SetInterface(this, new QAccessibleWidget(this, QAccessible::StatusBar));
+    // A widget's first interface stays in Qt's cache for its lifetime: ours are
+    // registered before anything asks for one.
+    QAccessible::registerAccessibleInterface(new QAccessibleWidget(this, QAccessible::StatusBar));
     pause_->setSingleShot(true);
     pause_->setInterval(kPauseMs);
     connect(pause_, &QTimer::timeout, this, [this] { announce(pending_); });
@@ -70,10 +64,8 @@ void Announcer::announce(const QString &text)
     notification_ = new QWidget(this);
     notification_->setGeometry(0, 0, 0, 0);
     notification_->setFocusPolicy(Qt::NoFocus);
-    notification_->hide();
-    SetInterface(notification_, new NotificationAccessible(notification_, text));
+    QAccessible::registerAccessibleInterface(new NotificationAccessible(notification_, text));
     notification_->show();
-    last_ = text;
     emit announced(text);
 }
 

@@ -25,7 +25,7 @@ public:
     explicit Announcer(QWidget *window);
     ~Announcer() override;
 
-    // Speaks the text now.
+    // Speaks the text now, in place of any text waiting for its pause.
     void announce(const QString &text);
 
     // Speaks the text once a pause has passed without another call of this
@@ -38,17 +38,14 @@ public:
     // The pause's single-shot timer.
     QTimer &pauseTimer() { return *pause_; }
 
-    // The text last announced.
-    const QString &lastText() const { return last_; }
-
 signals:
+    // Raised with each text as it is handed to the screen reader.
     void announced(const QString &text);
 
 private:
     QTimer *pause_;
     QWidget *notification_ = nullptr;
     QString pending_;
-    QString last_;
 };
 
 // Drops every announcement waiting for its pause: the error display calls it as
