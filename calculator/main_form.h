@@ -5,7 +5,6 @@
 
 #include "calculator/payoff_leg.h"
 
-#include <QString>
 #include <QWidget>
 
 #include <memory>
@@ -18,6 +17,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
+class QString;
 class QTabWidget;
 class TmyLabel3d;
 
@@ -78,7 +78,8 @@ public:
     QLabel *website = nullptr;
     TmyLabel3d *LabelAdvCalc = nullptr;
 
-    // Speaks to a screen reader without moving the focus: the results once the typing pauses.
+    // Speaks to a screen reader without moving the focus: the results once the
+    // typing pauses, the chart's read-out as its cursor moves.
     platform::Announcer *Announcements = nullptr;
 
     // The event handlers, each bound to its control's event by the layout.
