@@ -18,11 +18,13 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
+class QString;
 class QTabWidget;
 class QTableView;
 class TmyLabel3d;
 
 namespace platform {
+class Announcer;
 class TChartView;
 class TLineSeries;
 } // namespace platform
@@ -87,6 +89,10 @@ public:
     // The second page's table, which follows every profit/loss line drawn.
     calculator::TOverTimeModel *OverTime = nullptr;
 
+    // Speaks to a screen reader without moving the focus: the results once the
+    // typing pauses, the chart's read-out as its cursor moves.
+    platform::Announcer *Announcements = nullptr;
+
     // The event handlers, each bound to its control's event by the layout.
     void FormCreate();
     void CalculationDateChange(QObject *Sender);
@@ -104,6 +110,9 @@ public:
     void websiteClick(QObject *Sender);
     void LabelAdvCalcClick(QObject *Sender);
 
+    // Speaks the results of the last computation again, as the fields show them.
+    void SpeakResults();
+
     // The payoff legs of the last chart drawn.
     const std::vector<std::unique_ptr<calculator::TPayoffLeg>> &Legs() const { return FLegs; }
 
@@ -113,9 +122,14 @@ private:
     void CalculatePrice();
     void CalculateVolatility();
     void ShowGreeks(bool call, double S, double K, double r, double sigma, double T, double D);
+    void AnnounceResults(const QLineEdit *lead);
+    QString ResultsText() const;
     void DrawPayoff();
     void SeedZeroLine();
 
+    // The field whose text leads the spoken results: the option price after
+    // pricing, the volatility after solving for it; none before either.
+    const QLineEdit *FResultsLead = nullptr;
     calculator::TPayoffLeg *FLeg = nullptr;
     std::vector<std::unique_ptr<calculator::TPayoffLeg>> FLegs;
     calculator::TPricedWith FPricedWith;

@@ -44,6 +44,7 @@ void TMainForm::CalculatePrice()
     WriteText(EditOptPrice, FormatReal(RoundToDigit(value, -4)));
 
     ShowGreeks(call, S, K, r, sigma, T, D);
+    AnnounceResults(EditOptPrice);
 }
 
 // Both modes show the Greeks of the same six parameters; vega per percentage

@@ -77,4 +77,5 @@ void TMainForm::CalculateVolatility()
     EditVol->setToolTip(SolvedVolatilityTip(sigma, percent));
 
     ShowGreeks(call, S, K, r, sigma, T, D);
+    AnnounceResults(EditVol);
 }

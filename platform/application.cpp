@@ -4,6 +4,7 @@
 #include "application.h"
 
 #include "error_display.h"
+#include "line_edit_accessible.h"
 
 #include <QSettings>
 
@@ -18,6 +19,7 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     // device, where no folder can be made: nothing is read, nothing written.
     for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
         QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+    ReportLineEditTextAsOneRun();
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

@@ -3,6 +3,7 @@
 
 #include "error_display.h"
 
+#include "announcer.h"
 #include "exceptions.h"
 
 #include <QGuiApplication>
@@ -20,6 +21,7 @@ QString DisplayText(const QString &message)
 
 void ShowErrorBox(const QString &title, const QString &text)
 {
+    CancelPendingAnnouncements();
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     // Under X11 and Wayland Qt adds " \u2014 " and the application's display name

@@ -14,7 +14,8 @@ namespace platform {
 QString DisplayText(const QString &message);
 
 // A modal box with the critical icon and one OK button, titled exactly as given:
-// the window manager sees the title with nothing added to it.
+// the window manager sees the title with nothing added to it. A text waiting to
+// be announced (Announcer) is dropped as the box opens.
 void ShowErrorBox(const QString &title, const QString &text);
 
 // Shows the error in ShowErrorBox, titled with the application's display name.

@@ -365,9 +365,9 @@ TEST_F(WindowTest, AccessKeysAreUnique)
 
     const std::map<QString, QStringList> expected{
         {"Alt+A", {"Label1"}},  {"Alt+C", {"RadioButtonCall"}}, {"Alt+D", {"Label11"}},
-        {"Alt+E", {"Label2"}},  {"Alt+K", {"Label3"}},          {"Alt+L", {"Label10"}},
-        {"Alt+O", {"Label6"}},  {"Alt+P", {"RadioButtonPut"}},  {"Alt+R", {"Label13"}},
-        {"Alt+S", {"Label4"}},  {"Alt+T", {"Label7"}},
+        {"Alt+E", {"Label2"}},  {"Alt+G", {"GroupBox1"}},       {"Alt+K", {"Label3"}},
+        {"Alt+L", {"Label10"}}, {"Alt+O", {"Label6"}},          {"Alt+P", {"RadioButtonPut"}},
+        {"Alt+R", {"Label13"}}, {"Alt+S", {"Label4"}},          {"Alt+T", {"Label7"}},
     };
     EXPECT_EQ(owners, expected);
 }

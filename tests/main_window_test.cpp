@@ -43,7 +43,7 @@ QString CaptionOf(const QWidget *w)
     if (auto *button = qobject_cast<const QAbstractButton *>(w))
         return QString(button->text()).remove(u'&');
     if (auto *group = qobject_cast<const QGroupBox *>(w))
-        return group->title();
+        return QString(group->title()).remove(u'&');
     return {};
 }
 

@@ -5,6 +5,7 @@
 
 #include "calculator/main_form.h"
 #include "platform/controls.h"
+#include "platform/handler_guard.h"
 #include "ui/mylabel.h"
 
 #include <QAccessible>
@@ -18,6 +19,7 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 
+#include <functional>
 #include <utility>
 
 namespace {
@@ -72,6 +74,27 @@ void Replace(QWidget *widget, QAccessibleInterface *replacement)
     QAccessible::registerAccessibleInterface(replacement);
 }
 
+// The access key of a group box's title would give the focus to the first
+// control in the group; the Greeks' fields take none, so it speaks them instead.
+class AccessKeyFilter : public QObject {
+public:
+    AccessKeyFilter(QWidget *target, std::function<void()> onKey) : QObject(target), onKey_(std::move(onKey))
+    {
+        target->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Shortcut)
+            return false;
+        onKey_();
+        return true;
+    }
+
+private:
+    std::function<void()> onKey_;
+};
+
 void MarkAsLink(QLabel *label)
 {
     label->setAccessibleName(label->text());
@@ -100,6 +123,8 @@ void DescribeForScreenReaders(TMainForm &form)
         button->setAccessibleName(Words(button->text()));
 
     form.Chart3->setAccessibleName(QStringLiteral("Profit/Loss at expiration"));
+
+    new AccessKeyFilter(form.GroupBox1, platform::Guarded([&form] { form.SpeakResults(); }));
 
     MarkAsLink(form.website);
     MarkAsLink(form.LabelAdvCalc);

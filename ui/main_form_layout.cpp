@@ -5,6 +5,7 @@
 #include "calculator/main_form.h"
 
 #include "calculator/chart_readout.h"
+#include "platform/announcer.h"
 #include "platform/checked_math.h"
 #include "platform/controls.h"
 #include "platform/error_display.h"
@@ -349,7 +350,7 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     Label6 = Caption(page, "Label6", {8, 328, 73, 16}, QStringLiteral("&Option Price"), Font(13), kTeal);
     EditOptPrice = Edit(page, "EditOptPrice", {112, 320, 121, 24}, {}, Font(13));
 
-    GroupBox1 = Group(page, "GroupBox1", {320, 0, 185, 129}, QStringLiteral("Greeks"), groupStyle);
+    GroupBox1 = Group(page, "GroupBox1", {320, 0, 185, 129}, QStringLiteral("&Greeks"), groupStyle);
     Label5 = Caption(GroupBox1, "Label5", {17, 25, 32, 16}, QStringLiteral("Delta"), Font(13), kNavy);
     EditDelta = GreekField(GroupBox1, "EditDelta", {72, 20, 105, 24});
     Label12 = Caption(GroupBox1, "Label12", {17, 50, 48, 16}, QStringLiteral("Gamma"), Font(13), kNavy);
@@ -428,6 +429,9 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     AddChartMenu(*this);
     AddOverTimePage(*this);
 
+    Announcements = new platform::Announcer(this);
+    // The read-out cursor's words, spoken as the cursor moves along the chart.
+    QObject::connect(Chart3, &platform::TChartView::readoutSpoken, Announcements, &platform::Announcer::announce);
     DescribeForScreenReaders(*this);
 
     // Once the window and every control exist, as the platform raises OnCreate.
