@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QShortcutEvent>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
@@ -57,6 +58,17 @@ TRadioButton::TRadioButton(QWidget *parent) : QRadioButton(parent)
 {
     // Connected before any handler of the window, so that a handler already finds the tab stop moved.
     connect(this, &QAbstractButton::toggled, this, [this] { KeepTabStopOnChecked(*this); });
+}
+
+// A screen reader reads the button as the focus arrives: it must find it
+// checked already, not a tenth of a second later as Qt's animated click has it.
+bool TRadioButton::event(QEvent *event)
+{
+    if (event->type() != QEvent::Shortcut || static_cast<QShortcutEvent *>(event)->isAmbiguous() || !isEnabled())
+        return QRadioButton::event(event);
+    setFocus(Qt::ShortcutFocusReason);
+    click();
+    return true;
 }
 
 void TRadioButton::focusInEvent(QFocusEvent *event)

@@ -26,12 +26,14 @@ namespace platform {
 // tab stop, the checked button, so Tab and Shift+Tab enter the group there.
 // The arrow keys move the selection round the group (Down and Right to the
 // next button, Up and Left to the previous one, top to bottom) as a click on
-// the button reached would: it takes the focus, then is checked.
+// the button reached would: it takes the focus, then is checked. Its access
+// key does the same at once, where Qt would check it a moment later.
 class TRadioButton : public QRadioButton {
 public:
     explicit TRadioButton(QWidget *parent = nullptr);
 
 protected:
+    bool event(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 };

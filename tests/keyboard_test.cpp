@@ -318,24 +318,25 @@ INSTANTIATE_TEST_SUITE_P(Captions, AccessKey,
                              return std::string(info.param.field);
                          });
 
-// Alt+P and Alt+C choose the kind as a click on the button does: the focus
-// moves to it, it is checked, and the window prices that kind.
+// Alt+P and Alt+C choose the kind at once, as a click on the button does: the
+// focus moves to it, then it is checked and the window prices that kind. From
+// a market price typed in Option Price: had the button been checked before the
+// focus left, the put would have been solved for instead.
 TEST_F(WindowTest, AccessKeysChooseCallOrPut)
 {
     TMainForm &f = Form();
     EnterInputs("100", "100", "30");
-    Type(f.EditVol, "25");
-    ASSERT_EQ(f.EditOptPrice->text(), "3.0015");
-    Focus(f.Chart3);
+    Type(f.EditOptPrice, "3.0015");
+    ASSERT_EQ(f.EditVol->text(), "25");
 
-    QTest::keyClick(f.Chart3, Qt::Key_P, Qt::AltModifier);
+    QTest::keyClick(f.EditOptPrice, Qt::Key_P, Qt::AltModifier);
     EXPECT_EQ(QApplication::focusWidget(), f.RadioButtonPut);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.RadioButtonPut->isChecked(); }));
+    EXPECT_TRUE(f.RadioButtonPut->isChecked());
     EXPECT_EQ(f.EditOptPrice->text(), "2.7518");
 
     QTest::keyClick(f.RadioButtonPut, Qt::Key_C, Qt::AltModifier);
     EXPECT_EQ(QApplication::focusWidget(), f.RadioButtonCall);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.RadioButtonCall->isChecked(); }));
+    EXPECT_TRUE(f.RadioButtonCall->isChecked());
     EXPECT_EQ(f.EditOptPrice->text(), "3.0015");
 }
 

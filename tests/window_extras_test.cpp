@@ -435,8 +435,9 @@ TEST_P(ReadoutCursorStart, FirstArrowKeyShowsTheSecurityPriceOrTheMiddleOfTheAxi
     EnterInputs(QStringLiteral("120"), QStringLiteral("100"), QStringLiteral("30"));
     Type(Form().EditVol, QStringLiteral("25"));
     Retype(Form().EditSecurityPrice, c.security);
-    if (c.box)
+    if (c.box) {
         EXPECT_EQ(TakeBoxes(), std::vector<RecordedBox>{ErrorBox(QString::fromLatin1(c.box))}) << c;
+    }
     TabToChart();
 
     QTest::keyClick(Form().Chart3, Qt::Key_Right);
