@@ -6,9 +6,43 @@
 #include "error_display.h"
 #include "line_edit_accessible.h"
 
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QSettings>
+#include <QWidget>
 
 namespace platform {
+
+namespace {
+
+// Shift+F10 and the Menu key ask the focused control for its context menu,
+// opened where the control takes keyboard input (its cursor rectangle). Some
+// window systems turn the Menu key into that request before it arrives (X11
+// does); where the key itself still arrives, it is turned here.
+class KeyboardContextMenus : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !receiver->isWidgetType())
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        const bool asks = (key->key() == Qt::Key_Menu && modifiers == Qt::NoModifier) ||
+                          (key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
+        auto *widget = static_cast<QWidget *>(receiver);
+        if (!asks || widget->contextMenuPolicy() == Qt::NoContextMenu ||
+            widget->contextMenuPolicy() == Qt::PreventContextMenu)
+            return false;
+        const QPoint at = widget->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, at, widget->mapToGlobal(at), key->modifiers());
+        QApplication::sendEvent(widget, &request);
+        return true;
+    }
+};
+
+} // namespace
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
@@ -20,6 +54,7 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
         QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
     ReportLineEditTextAsOneRun();
+    installEventFilter(new KeyboardContextMenus(this));
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

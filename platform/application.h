@@ -8,7 +8,7 @@
 namespace platform {
 
 // The application object: names the program "Varigon", keeps Qt from storing
-// settings for it and, as the last net behind the guarded handlers, shows any
+// settings for it, opens context menus from the keyboard and, as the last net behind the guarded handlers, shows any
 // error that escapes an event handler.
 class Application : public QApplication {
 public:

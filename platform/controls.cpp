@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QChart>
-#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QGraphicsItem>
 #include <QKeyEvent>
@@ -220,30 +219,12 @@ QPoint TChartView::MenuPosition() const
     return viewport()->mapTo(this, centre.toPoint());
 }
 
-// Where the window system opens a context menu asked for from the keyboard
-// (X11's Menu key): the same place as Shift+F10.
+// Where a context menu asked for from the keyboard opens: the middle of the plot.
 QVariant TChartView::inputMethodQuery(Qt::InputMethodQuery query) const
 {
     if (query == Qt::ImCursorRectangle)
         return QRect(MenuPosition(), QSize(1, 1));
     return QChartView::inputMethodQuery(query);
-}
-
-// Some window systems turn the Menu key into a context-menu request before it
-// arrives here (X11 does); where it still arrives, it opens the menu itself.
-void TChartView::keyPressEvent(QKeyEvent *event)
-{
-    const bool menu = (event->key() == Qt::Key_Menu && ModifiersWithin(*event)) ||
-                      (event->key() == Qt::Key_F10 && (event->modifiers() & Qt::ShiftModifier) &&
-                       ModifiersWithin(*event, Qt::ShiftModifier));
-    if (!menu) {
-        QChartView::keyPressEvent(event);
-        return;
-    }
-    event->accept();
-    const QPoint at = MenuPosition();
-    QContextMenuEvent request(QContextMenuEvent::Keyboard, at, mapToGlobal(at), event->modifiers());
-    QApplication::sendEvent(this, &request);
 }
 
 TChartView::WithoutFocusFrame::WithoutFocusFrame(TChartView &view) : view_(view)

@@ -74,8 +74,8 @@ private:
     std::optional<QSignalBlocker> held_;
 };
 
-// A chart view that shows a frame along its edge while it has the focus.
-// Shift+F10 and the Menu key open its context menu, at the middle of the plot.
+// A chart view that shows a frame along its edge while it has the focus; a
+// context menu asked for from the keyboard opens at the middle of the plot.
 class TChartView : public QChartView {
     Q_OBJECT
 
@@ -111,7 +111,6 @@ signals:
 protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:

@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QKeySequence>
 #include <QTest>
 
 #include <cmath>
@@ -391,6 +392,18 @@ TEST_F(OverTimePage, KeyboardSwitchesPagesAndMovesBetweenCells)
 
     QTest::keyClick(grid, Qt::Key_PageUp, Qt::ControlModifier);
     EXPECT_EQ(pages->currentWidget(), Form().TabSheetOptCalc);
+}
+
+TEST_F(OverTimePage, ShiftF10AndTheMenuKeyOpenTheTablesMenu)
+{
+    Enter(true, QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("30"), QStringLiteral("25"));
+    ShowPage(true);
+    QTableView *grid = Form().GridOverTime;
+    grid->setFocus();
+    for (const auto &[key, modifiers] :
+         {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier}})
+        EXPECT_EQ(MenuOpenedBy([&] { QTest::keyClick(grid, key, modifiers); }), QStringList{"Copy Table"})
+            << QKeySequence(key | modifiers).toString().toStdString();
 }
 
 // What a screen reader reads for a cell: its text with its row's price and its column's date.

@@ -85,23 +85,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
     }
 
-    // The entries of the popup menu that the action opens, closed again at once.
-    QStringList MenuOpenedBy(const std::function<void()> &action)
-    {
-        QStringList shown;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
-                for (QAction *entry : popup->actions())
-                    shown.append(entry->text());
-                popup->close();
-            }
-        });
-        closer.start(0);
-        action();
-        return shown;
-    }
-
     // Tab from the last field, as a keyboard user reaches the chart.
     void TabToChart()
     {

@@ -6,6 +6,8 @@
 #include "calculator/conversions.h"
 
 #include <QApplication>
+#include <QAction>
+#include <QMenu>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -39,6 +41,22 @@ double Contrast(QRgb a, QRgb b)
     };
     const double la = luminance(a), lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QStringList MenuOpenedBy(const std::function<void()> &action)
+{
+    QStringList shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (QAction *entry : popup->actions())
+                shown.append(entry->text());
+            popup->close();
+        }
+    });
+    closer.start(0);
+    action();
+    return shown;
 }
 
 RecordedBox ErrorBox(const QString &text)

@@ -12,10 +12,12 @@
 #include <QObject>
 #include <QRgb>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -42,6 +44,9 @@ void PrintTo(const QString &text, std::ostream *os);
 
 // WCAG's contrast ratio of two colours, from 1 (the same) to 21 (black on white).
 double Contrast(QRgb a, QRgb b);
+
+// The entries of the popup menu that the action opens, closed again at once.
+QStringList MenuOpenedBy(const std::function<void()> &action);
 
 // The error display's box for a message: caption "Varigon", critical icon.
 RecordedBox ErrorBox(const QString &text);
