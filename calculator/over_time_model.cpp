@@ -35,6 +35,14 @@ QString WholeUnits(double amount)
     return QLocale().toString(whole == 0 ? 0.0 : whole, 'f', 0);
 }
 
+// To the cent, in the user's decimal separator and without thousands
+// separators; anything that rounds to no cents is "0.00", never "-0.00".
+QString Cents(double amount)
+{
+    QString figure = QString::number(std::abs(amount) < 0.005 ? 0.0 : amount, 'f', 2);
+    return figure.replace(u'.', QLatin1Char(DecimalSeparator()));
+}
+
 QString DaysLeft(std::int32_t days)
 {
     return days == 1 ? QStringLiteral("1 day left") : QStringLiteral("%1 days left").arg(days);
@@ -146,7 +154,6 @@ QString TOverTimeModel::CopyText() const
 {
     if (!built_)
         return {};
-    const QChar separator = QLatin1Char(DecimalSeparator());
     QString text;
     for (int column = 0; column < columnCount(); ++column)
         text += u'\t' + DateOf(column).toString(Qt::ISODate);
@@ -156,12 +163,8 @@ QString TOverTimeModel::CopyText() const
         for (int column = 0; column < columnCount(); ++column) {
             text += u'\t';
             const double amount = table_.amounts[row * table_.days.size() + column];
-            if (std::isnan(amount))
-                continue;
-            QString figure = QString::number(amount, 'f', 2);
-            if (figure == QStringLiteral("-0.00"))
-                figure = QStringLiteral("0.00");
-            text += figure.replace(u'.', separator);
+            if (!std::isnan(amount))
+                text += Cents(amount);
         }
         text += u'\n';
     }
@@ -199,8 +202,7 @@ QVariant TOverTimeModel::CellData(int row, int column, int role) const
             QStringLiteral(" if sold on %1 at %2").arg(DateText(column), NumberText(table_.prices[row]));
         if (empty)
             return QStringLiteral("Not computable") + where;
-        const double shown = std::abs(amount) < 0.005 ? 0.0 : amount;
-        return QStringLiteral("Profit/loss %1").arg(QLocale().toString(shown, 'f', 2)) + where;
+        return QStringLiteral("Profit/loss %1").arg(Cents(amount)) + where;
     }
     case Qt::BackgroundRole:
         return QBrush(OverTimeShade(empty ? 0.0 : amount, table_.largest));

@@ -186,14 +186,6 @@ void SaveChartAs(TMainForm &form, QString &last_folder)
     last_folder = QFileInfo(target->path).absolutePath();
 }
 
-void AddAction(TMainForm &form, const QString &text, const char *name, std::function<void()> handler)
-{
-    auto *action = new QAction(text, form.Chart3);
-    action->setObjectName(QString::fromLatin1(name));
-    QObject::connect(action, &QAction::triggered, &form, platform::Guarded(std::move(handler)));
-    form.Chart3->addAction(action);
-}
-
 } // namespace
 
 QString ResultsText(const TMainForm &form)
@@ -238,6 +230,15 @@ std::optional<ChartFile> ChartFileFor(const QString &typed, ChartFormat filter)
     return std::nullopt;
 }
 
+void AddMenuAction(TMainForm &form, QWidget *widget, const QString &text, const char *name,
+                   std::function<void()> handler)
+{
+    auto *action = new QAction(text, widget);
+    action->setObjectName(QString::fromLatin1(name));
+    QObject::connect(action, &QAction::triggered, &form, platform::Guarded(std::move(handler)));
+    widget->addAction(action);
+}
+
 void SetChartFileChooser(ChartFileChooser chooser)
 {
     gChooser = std::move(chooser);
@@ -246,10 +247,10 @@ void SetChartFileChooser(ChartFileChooser chooser)
 void AddChartMenu(TMainForm &form)
 {
     form.Chart3->setContextMenuPolicy(Qt::ActionsContextMenu);
-    AddAction(form, QStringLiteral("Copy Chart"), "ActionCopyChart",
+    AddMenuAction(form, form.Chart3, QStringLiteral("Copy Chart"), "ActionCopyChart",
               [&form] { QGuiApplication::clipboard()->setImage(ChartImage(form)); });
-    AddAction(form, QStringLiteral("Save Chart As…"), "ActionSaveChart",
+    AddMenuAction(form, form.Chart3, QStringLiteral("Save Chart As…"), "ActionSaveChart",
               [&form, last_folder = QString()]() mutable { SaveChartAs(form, last_folder); });
-    AddAction(form, QStringLiteral("Copy Results"), "ActionCopyResults",
+    AddMenuAction(form, form.Chart3, QStringLiteral("Copy Results"), "ActionCopyResults",
               [&form] { QGuiApplication::clipboard()->setText(ResultsText(form)); });
 }

@@ -15,6 +15,11 @@ class TMainForm;
 // The chart's context menu: "Copy Chart", "Save Chart As…" and "Copy Results".
 void AddChartMenu(TMainForm &form);
 
+// Adds an entry named `name` to the context menu of `widget` (whose policy is
+// Qt::ActionsContextMenu); the handler runs guarded, in the window's context.
+void AddMenuAction(TMainForm &form, QWidget *widget, const QString &text, const char *name,
+                   std::function<void()> handler);
+
 // The results as text for the clipboard: one "caption<TAB>text" line a field,
 // each text as the window shows it.
 QString ResultsText(const TMainForm &form);

@@ -6,8 +6,8 @@
 #include "calculator/main_form.h"
 #include "calculator/over_time_model.h"
 #include "platform/handler_guard.h"
+#include "ui/chart_menu.h"
 
-#include <QAction>
 #include <QClipboard>
 #include <QDate>
 #include <QDateEdit>
@@ -143,10 +143,6 @@ void AddOverTimePage(TMainForm &form)
     }
 
     form.GridOverTime->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto *copy = new QAction(QStringLiteral("Copy Table"), form.GridOverTime);
-    copy->setObjectName(QStringLiteral("ActionCopyTable"));
-    QObject::connect(copy, &QAction::triggered, &form, platform::Guarded([&form] {
-                         QGuiApplication::clipboard()->setText(form.OverTime->CopyText());
-                     }));
-    form.GridOverTime->addAction(copy);
+    AddMenuAction(form, form.GridOverTime, QStringLiteral("Copy Table"), "ActionCopyTable",
+                  [&form] { QGuiApplication::clipboard()->setText(form.OverTime->CopyText()); });
 }
