@@ -377,4 +377,142 @@ TEST(StrategyProfit, AcrossTheDividendDateAndTheLife)
     }
 }
 
+TStrategyLeg Leg(TLegKind kind, bool isLong, int quantity, double strike, double entry)
+{
+    TStrategyLeg leg;
+    leg.Kind = kind;
+    leg.IsLong = isLong;
+    leg.Quantity = quantity;
+    leg.Strike = strike;
+    leg.Expiration = kExpiration;
+    leg.EntryPrice = entry;
+    return leg;
+}
+
+// Worked by hand: the piecewise-linear lines at expiration, their ends and
+// kinks; the probabilities from the lognormal with erf (S 100, r 5 per cent,
+// sigma 25 per cent, 46 days), which the engine's polynomial meets to 1e-7.
+TEST(AnalyseStrategy, HandWorkedShapesAtExpiration)
+{
+    struct Case {
+        const char *shape;
+        std::vector<TStrategyLeg> legs;
+        std::optional<double> maxProfit;
+        std::optional<double> maxLoss;
+        std::vector<double> breakEvens;
+        double probability;
+    };
+    const Case cases[] = {
+        // 0 all the way from 95 to 105: the interval's ends.
+        {"strangle bought for nothing",
+         {Leg(TLegKind::Put, true, 1, 95, 0), Leg(TLegKind::Call, true, 1, 105, 0)},
+         std::nullopt, 0, {95, 105}, 0.5758180307},
+        // Rises to 0 at 100 and falls again: one break-even, no profit anywhere.
+        {"butterfly whose top touches 0",
+         {Leg(TLegKind::Call, true, 1, 95, 7), Leg(TLegKind::Call, false, 2, 100, 3),
+          Leg(TLegKind::Call, true, 1, 105, 4)},
+         0, 500, {100}, 0},
+        // 0 from 105 on for ever: only the start of the interval.
+        {"call spread with the short call given away",
+         {Leg(TLegKind::Call, true, 1, 100, 5), Leg(TLegKind::Call, false, 1, 105, 0)},
+         0, 500, {105}, 0},
+        // Short stock and a sold put: 1200 flat below 90, then a loss of 100
+        // for each unit the price rises, without bound.
+        {"short stock with a sold put",
+         {Leg(TLegKind::Stock, false, 100, 0, 100), Leg(TLegKind::Put, false, 1, 90, 2)},
+         1200, std::nullopt, {102}, 0.5772185956},
+    };
+    TMarket market;
+    market.SecurityPrice = 100;
+    market.Rate = 0.05;
+    market.Volatility = 0.25;
+    market.CalculationDate = kToday;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.shape) + ", " + MarketText(market) + LegsText(c.legs));
+        const TStrategySummary s = AnalyseStrategy(c.legs, market);
+        ASSERT_EQ(s.MaxProfit.has_value(), c.maxProfit.has_value());
+        if (c.maxProfit) {
+            EXPECT_NEAR(*s.MaxProfit, *c.maxProfit, 1e-9);
+        }
+        ASSERT_EQ(s.MaxLoss.has_value(), c.maxLoss.has_value());
+        if (c.maxLoss) {
+            EXPECT_NEAR(*s.MaxLoss, *c.maxLoss, 1e-9);
+        }
+        ASSERT_EQ(s.BreakEvens.size(), c.breakEvens.size());
+        for (std::size_t i = 0; i < c.breakEvens.size(); ++i)
+            EXPECT_NEAR(s.BreakEvens[i], c.breakEvens[i], 1e-9) << "break-even " << i + 1;
+        EXPECT_NEAR(s.ProbabilityOfProfit, c.probability, 1e-6);
+    }
+}
+
+// Each refusal names its field, and the leg by its place from 1; both
+// functions refuse alike.
+TEST(StrategyInput, BadInputIsRefusedNamingTheField)
+{
+    struct Case {
+        const char *change;
+        void (*apply)(std::vector<TStrategyLeg> &, TMarket &, double &);
+        const char *text;
+    };
+    const Case cases[] = {
+        {"stock alone",
+         [](std::vector<TStrategyLeg> &l, TMarket &, double &) { l = {l[0]}; },
+         "Legs: the position needs an option leg (stock alone has no expiration)"},
+        {"no legs", [](std::vector<TStrategyLeg> &l, TMarket &, double &) { l.clear(); },
+         "Legs: the position needs an option leg (stock alone has no expiration)"},
+        {"quantity 0", [](std::vector<TStrategyLeg> &l, TMarket &, double &) { l[2].Quantity = 0; },
+         "Quantity of leg 3 must be 1 or more"},
+        {"stock quantity -1", [](std::vector<TStrategyLeg> &l, TMarket &, double &) { l[0].Quantity = -1; },
+         "Quantity of leg 1 must be 1 or more"},
+        {"strike 0", [](std::vector<TStrategyLeg> &l, TMarket &, double &) { l[1].Strike = 0; },
+         "Strike of leg 2 must be above 0"},
+        {"strike -5", [](std::vector<TStrategyLeg> &l, TMarket &, double &) { l[2].Strike = -5; },
+         "Strike of leg 3 must be above 0"},
+        {"expiring on the calculation date",
+         [](std::vector<TStrategyLeg> &l, TMarket &, double &) { l[2].Expiration = kToday; },
+         "Expiration of leg 3 must be after the calculation date"},
+        {"expiring before it",
+         [](std::vector<TStrategyLeg> &l, TMarket &, double &) { l[1].Expiration = kToday.addDays(-3); },
+         "Expiration of leg 2 must be after the calculation date"},
+        {"no expiration", [](std::vector<TStrategyLeg> &l, TMarket &, double &) { l[1].Expiration = QDate(); },
+         "Expiration of leg 2 must be after the calculation date"},
+        {"leg volatility -0.1", [](std::vector<TStrategyLeg> &l, TMarket &, double &) { l[2].Volatility = -0.1; },
+         "Volatility of leg 3 must not be negative"},
+        {"market volatility 0", [](std::vector<TStrategyLeg> &, TMarket &m, double &) { m.Volatility = 0; },
+         "Market volatility must be above 0"},
+        {"shift to the market's volatility",
+         [](std::vector<TStrategyLeg> &, TMarket &m, double &shift) { shift = -m.Volatility; },
+         "Volatility shift brings the market volatility to 0 or below"},
+        {"shift past a leg's own lower volatility",
+         [](std::vector<TStrategyLeg> &l, TMarket &, double &shift) {
+             l[2].Volatility = 0.1;
+             shift = -0.15;
+         },
+         "Volatility shift brings the volatility of leg 3 to 0 or below"},
+        {"security price 0", [](std::vector<TStrategyLeg> &, TMarket &m, double &) { m.SecurityPrice = 0; },
+         "Security price must be above 0"},
+        {"security price -1", [](std::vector<TStrategyLeg> &, TMarket &m, double &) { m.SecurityPrice = -1; },
+         "Security price must be above 0"},
+    };
+    for (const Case &c : cases) {
+        TMarket market = PresetMarket();
+        std::vector<TStrategyLeg> legs = calculator::PresetLegs(TPreset::Collar, market, kExpiration);
+        double shift = 0;
+        c.apply(legs, market, shift);
+        SCOPED_TRACE(std::string(c.change) + ", shift " + std::to_string(shift) + ", " + MarketText(market) +
+                     LegsText(legs));
+        for (const bool summary : {false, true}) {
+            try {
+                if (summary)
+                    AnalyseStrategy(legs, market, shift);
+                else
+                    StrategyProfit(legs, market, kToday.addDays(5), 100, shift);
+                ADD_FAILURE() << (summary ? "AnalyseStrategy" : "StrategyProfit") << " accepted it";
+            } catch (const platform::Exception &e) {
+                EXPECT_STREQ(e.what(), c.text) << (summary ? "AnalyseStrategy" : "StrategyProfit");
+            }
+        }
+    }
+}
+
 } // namespace
