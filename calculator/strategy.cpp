@@ -79,28 +79,32 @@ void CheckMarket(const TMarket &market, double volShift)
         Refuse("Volatility shift brings the market volatility to 0 or below");
 }
 
-// `name` is "leg 2" in a position, "the leg" alone.
-void CheckLeg(const TStrategyLeg &leg, const TMarket &market, double volShift, const std::string &name)
+// `number` counts from 1 in a position; 0 is a leg alone.
+void CheckLeg(const TStrategyLeg &leg, const TMarket &market, double volShift, std::size_t number)
 {
+    const auto refuse = [number](const char *field, const char *rule) {
+        const std::string name = number == 0 ? "the leg" : "leg " + std::to_string(number);
+        Refuse(std::string(field) + name + rule);
+    };
     if (leg.Quantity < 1)
-        Refuse("Quantity of " + name + " must be 1 or more");
+        refuse("Quantity of ", " must be 1 or more");
     if (!IsOption(leg))
         return;
     if (!(leg.Strike > 0))
-        Refuse("Strike of " + name + " must be above 0");
+        refuse("Strike of ", " must be above 0");
     if (!leg.Expiration.isValid() || leg.Expiration <= market.CalculationDate)
-        Refuse("Expiration of " + name + " must be after the calculation date");
+        refuse("Expiration of ", " must be after the calculation date");
     if (!(leg.Volatility >= 0))
-        Refuse("Volatility of " + name + " must not be negative");
+        refuse("Volatility of ", " must not be negative");
     if (!(VolatilityOf(leg, market, volShift) > 0))
-        Refuse("Volatility shift brings the volatility of " + name + " to 0 or below");
+        refuse("Volatility shift brings the volatility of ", " to 0 or below");
 }
 
 void CheckPosition(const std::vector<TStrategyLeg> &legs, const TMarket &market, double volShift)
 {
     CheckMarket(market, volShift);
     for (std::size_t i = 0; i < legs.size(); ++i)
-        CheckLeg(legs[i], market, volShift, "leg " + std::to_string(i + 1));
+        CheckLeg(legs[i], market, volShift, i + 1);
     if (std::none_of(legs.begin(), legs.end(), IsOption))
         Refuse("Legs: the position needs an option leg (stock alone has no expiration)");
 }
@@ -489,7 +493,7 @@ double LegValue(const TStrategyLeg &leg, const TMarket &market, QDate on, double
 {
     platform::ClearStaleFaults();
     CheckMarket(market, volShift);
-    CheckLeg(leg, market, volShift, "the leg");
+    CheckLeg(leg, market, volShift, 0);
     CheckValuation(market, on, x);
     const double value = ValueOn(leg, market, DividendOf(market), on, x, volShift);
     platform::FenceResults(value);
