@@ -515,4 +515,43 @@ TEST(StrategyInput, BadInputIsRefusedNamingTheField)
     }
 }
 
+// Below a price of the discounted dividend the put is worth its discounted
+// strike less the adjusted price, and the call nothing; its Greeks are those
+// of that line. Worked by hand from the rule: 30 days to a payment of 2, 90 to
+// expiration, rate 4 per cent.
+TEST(StrategyProfit, AdjustedPriceAtOrBelowZero)
+{
+    TMarket market;
+    market.SecurityPrice = 1.5;
+    market.Rate = 0.04;
+    market.Volatility = 0.3;
+    market.Dividend = 2;
+    market.DividendDate = kToday.addDays(30);
+    market.CalculationDate = kToday;
+    TStrategyLeg put;
+    put.Kind = TLegKind::Put;
+    put.Strike = 100;
+    put.Expiration = kToday.addDays(90);
+    put.EntryPrice = 97;
+    TStrategyLeg call = put;
+    call.Kind = TLegKind::Call;
+    call.IsLong = false;
+    call.EntryPrice = 0.25;
+    SCOPED_TRACE(MarketText(market) + LegsText({put, call}));
+
+    const double discountedStrike = 100 * std::exp(-0.04 * 90 / 360.0);
+    for (const double x : {0.0, 1.0, 1.5}) {
+        const double adjusted = x - 2 * std::exp(-0.04 * 30 / 360.0);
+        EXPECT_NEAR(StrategyProfit({put, call}, market, kToday, x), 100 * (discountedStrike - adjusted - 97) + 25, 1e-9)
+            << "x " << x;
+    }
+    const TStrategySummary s = AnalyseStrategy({put, call}, market);
+    EXPECT_EQ(s.Delta, -100);
+    EXPECT_EQ(s.Gamma, 0);
+    EXPECT_EQ(s.Vega, 0);
+    EXPECT_NEAR(s.Theta, 100 * (100 * std::exp(-0.04 * (90 / 360.0 - 0.00277)) - discountedStrike), 1e-9);
+    // -K T e^(-r T) a unit of rate, per point, for a contract.
+    EXPECT_NEAR(s.Rho, -(90 / 360.0) * discountedStrike / 100 * 100, 1e-9);
+}
+
 } // namespace
