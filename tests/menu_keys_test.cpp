@@ -117,7 +117,9 @@ INSTANTIATE_TEST_SUITE_P(Fields, AccessKey,
                                          AccessKeyCase{"SecurityPrice", &TMainForm::EditSecurityPrice, Qt::Key_S},
                                          AccessKeyCase{"Life", &TMainForm::EditLife, Qt::Key_L},
                                          AccessKeyCase{"Dividend", &TMainForm::EditDividend, Qt::Key_D}),
-                         [](const testing::TestParamInfo<AccessKeyCase> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<AccessKeyCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // The menu opens over the current cell, wherever the table is scrolled to,
 // not over the header corner.
@@ -132,7 +134,8 @@ TEST_F(MenuKeys, ShiftF10OnTheTableOpensAtTheCurrentCell)
         const QRect rect = grid->visualRect(cell);
         const QRect global(grid->viewport()->mapToGlobal(rect.topLeft()), rect.size());
 
-        const std::vector<ShownMenu> menus = MenusShownBy([&] { QTest::keyClick(grid, Qt::Key_F10, Qt::ShiftModifier); });
+        const std::vector<ShownMenu> menus =
+            MenusShownBy([&] { QTest::keyClick(grid, Qt::Key_F10, Qt::ShiftModifier); });
 
         ASSERT_EQ(menus.size(), 1u) << row << ", " << column;
         EXPECT_TRUE(global.contains(menus.front().at))

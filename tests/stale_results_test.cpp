@@ -109,7 +109,8 @@ protected:
         EXPECT_EQ(pen.color(), marked ? kGrey : QColor(0, 0, 255));
         EXPECT_EQ(pen.width(), 3);
         EXPECT_EQ(f.OverTime->StaleReason(), reason);
-        const QPoint plot = f.Chart3->mapFromScene(f.Chart3->chart()->mapToScene(f.Chart3->chart()->plotArea().center()));
+        QChart *chart = f.Chart3->chart();
+        const QPoint plot = f.Chart3->mapFromScene(chart->mapToScene(chart->plotArea().center()));
         EXPECT_EQ(TipAt(f.Chart3->viewport(), plot).startsWith(reason + u'\n'), marked) << "the chart's read-out";
     }
 };

@@ -393,7 +393,8 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     Bind(this, EditLife, &QLineEdit::textChanged, [this] { EditLifeChange(EditLife); });
     Bind(this, EditSecurityPrice, &QLineEdit::textChanged, [this] { EditSecurityPriceChange(EditSecurityPrice); });
     Bind(this, EditStrike, &QLineEdit::textChanged, [this] { EditStrikeChange(EditStrike); });
-    QObject::connect(ButtonClose, &QPushButton::clicked, this, platform::Guarded([this] { ButtonCloseClick(ButtonClose); }));
+    QObject::connect(ButtonClose, &QPushButton::clicked, this,
+                     platform::Guarded([this] { ButtonCloseClick(ButtonClose); }));
     Bind(this, EditRate, &QLineEdit::textChanged, [this] { EditRateChange(EditRate); });
     Bind(this, EditDividend, &QLineEdit::textChanged, [this] { EditDividendChange(EditDividend); });
     BindSelected(this, RadioButtonCall, [this] { RadioButtonCallClick(RadioButtonCall); });
@@ -409,7 +410,8 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
                           click();
                           return true;
                       });
-    Bind(this, LabelAdvCalc, &TmyLabel3d::clicked, [this] { LabelAdvCalcClick(LabelAdvCalc); });
+    QObject::connect(LabelAdvCalc, &TmyLabel3d::clicked, this,
+                     platform::Guarded([this] { LabelAdvCalcClick(LabelAdvCalc); }));
 
     // The mode's result field is marked while it holds the last result, not
     // while the user types a new input into it.
