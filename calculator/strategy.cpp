@@ -343,9 +343,6 @@ void AddGreeks(const TStrategyLeg &leg, const TMarket &market, const TDividend &
     summary.Rho += weight * (rho / 100);
 }
 
-// Half a cent: a profit or loss the searches cannot tell from 0.
-constexpr double kHalfCent = 0.005;
-
 // The position's profit or loss at its earliest expiration, by security price.
 class TExpirationProfile {
 public:
@@ -468,8 +465,10 @@ void TExpirationProfile::Sample()
         if ((top || bottom) && !(top && bottom)) {
             const double at = Extremum(x_[i - 1], x_[i + 1], top);
             const double value = (*this)(at);
-            if (std::abs(value) < kHalfCent) {
-                // A touch of 0 that the search cannot tell from one half a cent away.
+            if (IsZero(value)) {
+                // A touch of 0. An extreme just beyond 0 is no touch: it is
+                // kept as a sample, and the break-evens on either side of it
+                // are searched for like any other, however close together.
                 x.push_back(at);
                 y.push_back(0);
                 continue;
