@@ -196,6 +196,7 @@ public:
 private:
     void PrepareOption(const TStrategyLeg &leg, TLegTerms &terms) const;
     double Value(const TLegTerms &terms, double x) const;
+    double PlainValue(const TLegTerms &terms, double x, bool &plain) const;
 
     const std::vector<TStrategyLeg> *legs_;
     const TMarket *market_;
@@ -203,6 +204,7 @@ private:
     QDate on_;
     double volShift_;
     std::vector<TLegTerms> terms_;
+    bool allPlain_ = true; // no leg is Stepwise
 };
 
 TValuationDate::TValuationDate(const std::vector<TStrategyLeg> &legs, const TMarket &market, const TDividend &dividend,
@@ -227,6 +229,7 @@ TValuationDate::TValuationDate(const std::vector<TStrategyLeg> &legs, const TMar
         } else {
             PrepareOption(leg, terms);
         }
+        allPlain_ = allPlain_ && terms.method != TLegTerms::TMethod::Stepwise;
     }
     platform::RestoreFaults(pending);
 }
@@ -298,8 +301,62 @@ double TValuationDate::Value(const TLegTerms &terms, double x) const
     return OptionValue(terms.call, adjusted, fixed.K, terms.r, terms.sigma, terms.T);
 }
 
+// Value's numbers where nothing on the way would fault, report or meet a NaN;
+// `plain` turns false where something might.
+double TValuationDate::PlainValue(const TLegTerms &terms, double x, bool &plain) const
+{
+    switch (terms.method) {
+    case TLegTerms::TMethod::Stock:
+    case TLegTerms::TMethod::Stepwise:
+        break;
+    case TLegTerms::TMethod::Expired: {
+        const double intrinsic = terms.call ? x - terms.strike : terms.strike - x;
+        plain = plain && !std::isnan(intrinsic);
+        return intrinsic > 0.0 ? intrinsic : 0.0;
+    }
+    case TLegTerms::TMethod::Quiet: {
+        const double adjusted = x - terms.taken;
+        if (!(adjusted > 0)) {
+            plain = plain && !std::isnan(adjusted);
+            return terms.call ? 0.0 : terms.fixed.discounted - adjusted;
+        }
+        pricing::detail::Fixed fixed = terms.fixed;
+        const double ratio = adjusted / fixed.K;
+        if (!std::isgreater(ratio, 0.0)) {
+            plain = false;
+            return 0;
+        }
+        fixed.S = adjusted;
+        fixed.lnSK = std::log(ratio);
+        fixed.numerator = fixed.lnSK + terms.rT;
+        const pricing::detail::D1D2 d = pricing::detail::Terms(fixed, terms.sigma);
+        if (std::isunordered(d.d1, d.d2)) {
+            plain = false;
+            return 0;
+        }
+        return pricing::detail::ValueOf(terms.call, fixed, pricing::detail::CndPairOf(terms.call, d));
+    }
+    }
+    // Stock: no leg is Stepwise here.
+    return terms.dividendReceived ? x + dividend_.amount : x;
+}
+
+// Every check the careful sum makes leg by leg passes when nothing faulted on
+// the way; one look at the flags at the end then stands for all of them, and
+// where it finds a fault the careful sum meets it again at its place.
 double TValuationDate::Profit(double x) const
 {
+    if (allPlain_ && platform::PendingFaults() == 0) [[likely]] {
+        platform::FenceInputs(x);
+        bool plain = true;
+        double total = 0;
+        for (const TLegTerms &terms : terms_)
+            total += terms.weight * (PlainValue(terms, x, plain) - terms.entry);
+        platform::FenceResults(total);
+        if (plain && platform::PendingFaults() == 0) [[likely]]
+            return total;
+        platform::ClearStaleFaults();
+    }
     double total = 0;
     for (const TLegTerms &terms : terms_)
         total += terms.weight * (Value(terms, x) - terms.entry);
