@@ -17,6 +17,7 @@
 #include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QDir>
+#include <QDialog>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
@@ -31,7 +32,9 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSvgRenderer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -1059,19 +1062,38 @@ TEST_F(SaveChart, TheDialogShowsItsColumnsUncut)
         dialog.setViewMode(QFileDialog::Detail);
         dialog.show();
         const QModelIndex root = files->rootIndex();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return files->model()->rowCount(root) >= 2; }));
-        QTest::qWait(100);
         const QFontMetrics metrics(files->font());
         QHeaderView *header = files->header();
+        // Qt lists the files first and gathers their sizes, types and dates
+        // afterwards, in a thread of its own; the columns then take their widths.
+        const auto filled = [&] {
+            if (files->model()->rowCount(root) < 2)
+                return false;
+            for (int row = 0; row < files->model()->rowCount(root); ++row)
+                for (int column = 0; column < header->count(); ++column)
+                    if (!header->isSectionHidden(column) &&
+                        files->model()->index(row, column, root).data().toString().isEmpty())
+                        return false;
+            return true;
+        };
+        const auto cut_texts = [&] {
+            QStringList texts;
+            for (int row = 0; row < files->model()->rowCount(root); ++row)
+                for (int column = 0; column < header->count(); ++column) {
+                    const QString text = files->model()->index(row, column, root).data().toString();
+                    // The name column also holds the file's icon.
+                    const int room = header->sectionSize(column) - (column == 0 ? files->iconSize().width() : 0);
+                    if (!header->isSectionHidden(column) && metrics.horizontalAdvance(text) > room)
+                        texts.append(text);
+                }
+            return texts;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(filled)) << "the listing was never complete";
+        // Waits no longer than the columns take to follow their texts; fails if they never do.
+        static_cast<void>(QTest::qWaitFor(
+            [&] { return cut_texts().isEmpty() && header->length() <= files->viewport()->width(); }));
         EXPECT_LE(header->length(), files->viewport()->width()) << "the columns run past the view";
-        for (int row = 0; row < files->model()->rowCount(root); ++row)
-            for (int column = 0; column < header->count(); ++column) {
-                const QString text = files->model()->index(row, column, root).data().toString();
-                // The name column also holds the file's icon.
-                const int room = header->sectionSize(column) - (column == 0 ? files->iconSize().width() : 0);
-                if (!header->isSectionHidden(column) && metrics.horizontalAdvance(text) > room)
-                    cut.append(text);
-            }
+        cut = cut_texts();
         dialog.hide();
     };
 
@@ -1132,29 +1154,34 @@ INSTANTIATE_TEST_SUITE_P(
                     TipCase{"the worked price", "100", "3,0015", true, "25", "Implied volatility 25,00 %"},
                     TipCase{"the floor", "120", "19", true, "0", "Implied volatility below 0,01 %"}));
 
+const QString kVolatilityUnits = QStringLiteral(
+    "Volatility of the security price in % a year: typed to price the option, solved when a market price is typed "
+    "into Option Price.");
+
 TEST_F(ExtrasTest, SolvedVolatilityTipStaysWithTheSolvedFieldOnly)
 {
     EnterWorkedOption(true, QStringLiteral("3"));
     ASSERT_EQ(Form().EditVol->toolTip(), "Implied volatility 24.99 %");
 
     Click(Form().RadioButtonPut);
-    EXPECT_EQ(Form().EditVol->toolTip(), QString()) << "the radio button ran price mode";
+    EXPECT_EQ(Form().EditVol->toolTip(), kVolatilityUnits) << "the radio button ran price mode";
 
     Click(Form().RadioButtonCall);
 
     Retype(Form().EditOptPrice, QStringLiteral("3"));
     ASSERT_EQ(Form().EditVol->toolTip(), "Implied volatility 24.99 %");
     Type(Form().EditStrike, QStringLiteral("1"));
-    EXPECT_EQ(Form().EditVol->toolTip(), QString()) << "price mode ran for strike 1001";
+    EXPECT_EQ(Form().EditVol->toolTip(), kVolatilityUnits) << "price mode ran for strike 1001";
 
     Retype(Form().EditStrike, QStringLiteral("100"));
     Retype(Form().EditOptPrice, QStringLiteral("3"));
     ASSERT_EQ(Form().EditVol->toolTip(), "Implied volatility 24.99 %");
     Erase(Form().EditVol);
-    EXPECT_EQ(Form().EditVol->toolTip(), QString()) << "erasing the field runs no computation, yet is an edit";
+    EXPECT_EQ(Form().EditVol->toolTip(), kVolatilityUnits)
+        << "erasing the field runs no computation, yet is an edit";
 
     Type(Form().EditVol, QStringLiteral("25"));
-    EXPECT_EQ(Form().EditVol->toolTip(), QString()) << "a typed volatility gets no tooltip";
+    EXPECT_EQ(Form().EditVol->toolTip(), kVolatilityUnits) << "a typed volatility keeps the field's own";
 }
 
 TEST_F(ExtrasTest, SolvedVolatilityTipOutlivesAFailedSolve)
@@ -1169,6 +1196,102 @@ TEST_F(ExtrasTest, SolvedVolatilityTipOutlivesAFailedSolve)
 
     EXPECT_EQ(TakeBoxes(), std::vector<RecordedBox>{ErrorBox("Invalid floating point operation.")});
     EXPECT_EQ(Form().EditVol->toolTip(), tip) << "the field keeps its text and so its tooltip";
+}
+
+struct TipWords {
+    const char *control;
+    QStringList words;  // each in the tooltip, in any order
+};
+
+TEST_F(ExtrasTest, EveryInputAndResultSaysItsUnitAndMeaningInItsTooltip)
+{
+    const TipWords tips[] = {
+        {"CalculationDate", {"day", "valued"}},
+        {"ExpirationDate", {"last day"}},
+        {"EditLife", {"Life", "whole calendar days", "360 days"}},
+        {"RadioButtonCall", {"buy", "strike"}},
+        {"RadioButtonPut", {"sell", "strike"}},
+        {"EditDividend", {"dividend", "currency units per share"}},
+        {"EditRate", {"interest rate", "% a year"}},
+        {"EditSecurityPrice", {"Security price", "currency units per share"}},
+        {"EditStrike", {"Strike", "currency units per share"}},
+        {"EditVol", {"Volatility", "% a year"}},
+        {"EditOptPrice", {"Option price", "currency units per share", "market price"}},
+        {"EditDelta", {"Delta", "rise of 1 in the security price"}},
+        {"EditGamma", {"Gamma", "change of delta"}},
+        {"EditTheta", {"Theta per day", "one day"}},
+        {"EditVega", {"Vega per volatility point", "1 % a year"}},
+    };
+    for (const TipWords &tip : tips) {
+        auto *control = Form().findChild<QWidget *>(QString::fromLatin1(tip.control));
+        ASSERT_NE(control, nullptr) << tip.control;
+        for (const QString &word : tip.words)
+            EXPECT_TRUE(control->toolTip().contains(word)) << tip.control << " lacks \"" << word.toStdString()
+                                                            << "\": " << control->toolTip().toStdString();
+    }
+}
+
+// The manual page's words for a term of a .TP list, without its fonts.
+QString TermWords(QString line)
+{
+    const bool alternating = line.startsWith(".BR ") || line.startsWith(".BI ") || line.startsWith(".IR ");
+    if (line.startsWith('.'))
+        line = line.mid(line.indexOf(' ') + 1);
+    line.remove(QRegularExpression(QStringLiteral(R"(\\f[BIRP])")));
+    line.replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    line.remove(QStringLiteral("\\&"));
+    if (alternating) {
+        // "Left", ", ", "Right", " in a date": the quotes only group.
+        QString joined;
+        bool quoted = false;
+        for (const QChar c : line) {
+            if (c == '"')
+                quoted = !quoted;
+            else if (c != ' ' || quoted)
+                joined += c;
+        }
+        return joined;
+    }
+    return line;
+}
+
+// The help shows the manual page's fields and keys: every term they list.
+TEST_F(ExtrasTest, F1OpensTheHelpWithTheManualPagesFieldsAndKeys)
+{
+    QFile page(QStringLiteral(VARIGON_SOURCE_DIR "/data/varigon.1"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList terms;
+    QString section;
+    bool term = false;
+    for (const QString &line : QString::fromUtf8(page.readAll()).split('\n')) {
+        if (line.startsWith(".SH "))
+            section = line.mid(4);
+        else if (line.startsWith(".TP"))
+            term = true;
+        else if (term && (section == "FIELDS" || section == "KEYS")) {
+            terms.append(TermWords(line));
+            term = false;
+        }
+    }
+    ASSERT_GT(terms.size(), 20) << "the manual page lists no fields and keys";
+    Focus(Form().EditStrike);
+
+    QTest::keyClick(Form().EditStrike, Qt::Key_F1);
+
+    auto *help = Form().findChild<QDialog *>(QStringLiteral("HelpWindow"));
+    ASSERT_NE(help, nullptr) << "F1 opened no help";
+    EXPECT_TRUE(help->isVisible());
+    auto *text = help->findChild<QTextBrowser *>(QStringLiteral("HelpText"));
+    ASSERT_NE(text, nullptr);
+    // Words and spaces as they read, whatever the lines' breaks.
+    const QString shown = text->toPlainText().simplified().remove(' ');
+    for (const QString &words : terms)
+        EXPECT_TRUE(shown.contains(QString(words).remove(' '))) << words.toStdString();
+    for (const QString &unit : {QStringLiteral("whole calendar days"), QStringLiteral("percent per year"),
+                                QStringLiteral("theta per day"), QStringLiteral("vega per volatility point"),
+                                QStringLiteral("currency units per share")})
+        EXPECT_TRUE(text->toPlainText().simplified().contains(unit)) << unit.toStdString();
+    help->close();
 }
 
 } // namespace
