@@ -15,9 +15,6 @@ using platform::RaisePendingFault;
 
 namespace {
 
-// The value one step of 0.00277 years closer to expiration, less the value now.
-constexpr double kThetaStep = 0.00277;
-
 // Step by step, writing each Greek only once the faults up to it are known: a
 // fault in gamma leaves delta written and the rest untouched.
 void StepByStep(bool call, double S, double K, double r, double sigma, double T,

@@ -11,6 +11,9 @@
 // run on and fault as the floating-point convention of platform/ says.
 namespace pricing {
 
+// Theta is the value one step of this many years closer to expiration, less the value now.
+inline constexpr double kThetaStep = 0.00277;
+
 // Standard normal density, 1/sqrt(2 pi) e^(-x^2/2).
 double NormalDensity(double x);
 
