@@ -454,12 +454,18 @@ void SavePositionFile(const QString &path, const TPosition &position)
     }
     // Never written in place: without its temporary file the save fails.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         Fail(CannotSave(path, file.errorString()));
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        Fail(CannotSave(path, reason));
+    // A full disk first shows as a short write with no reason; the next write
+    // fails with the system's own. Unbuffered, so it fails here, not later.
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            Fail(CannotSave(path, reason));
+        }
+        done += written;
     }
     if (!file.commit())
         Fail(CannotSave(path, file.errorString()));
