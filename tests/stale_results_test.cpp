@@ -92,13 +92,16 @@ protected:
 
     // Every result the window shows is marked with the reason, or none is;
     // `lead` is the mode's result field, marked with them unless it has the focus.
+    // A marked field's tooltip leads with the reason, then gives the field's own.
     void ExpectMarked(const QString &reason, QLineEdit *lead)
     {
         TMainForm &f = Form();
         const bool marked = !reason.isEmpty();
         for (QLineEdit *field : Greeks()) {
             EXPECT_EQ(TextColour(field), marked ? kGrey : kBlack) << field->objectName().toStdString();
-            EXPECT_EQ(TipOf(field), reason) << field->objectName().toStdString();
+            const QString own = field->toolTip();
+            EXPECT_EQ(TipOf(field), marked ? (own.isEmpty() ? reason : reason + u'\n' + own) : own)
+                << field->objectName().toStdString();
         }
         if (lead && !lead->hasFocus()) {
             EXPECT_EQ(TextColour(lead), marked ? kGrey : kBlack) << lead->objectName().toStdString();
@@ -323,7 +326,7 @@ TEST_F(StartOfWindow, TheEmptyResultsAreNotMarked)
     Type(f.EditSecurityPrice, "100");
     Type(f.EditStrike, "0");
     EXPECT_EQ(TextColour(f.EditDelta), kBlack);
-    EXPECT_EQ(TipOf(f.EditDelta), QString());
+    EXPECT_EQ(TipOf(f.EditDelta), f.EditDelta->toolTip());
     EXPECT_EQ(f.LineSeries2->pen().style(), Qt::SolidLine);
     EXPECT_FALSE(f.Announcements->pauseTimer().isActive());
 }
