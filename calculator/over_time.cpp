@@ -148,7 +148,6 @@ void BuildOverTime(const TOverTimeInputs &in, TOverTimeTable &table)
     table.prices = OverTimePrices(in.xMin, in.xMax, in.S, table.spotRow, table.spotIsRound);
     table.days = OverTimeDays(in.life);
     table.amounts.resize(table.prices.size() * table.days.size());
-    table.largest = 0;
 
     const platform::TQuietReports quiet;
     platform::ClearUpperVectorState();
@@ -161,9 +160,7 @@ void BuildOverTime(const TOverTimeInputs &in, TOverTimeTable &table)
             } catch (const platform::Exception &) {
                 amount = std::numeric_limits<double>::quiet_NaN();
             }
-            if (std::isfinite(amount))
-                table.largest = std::max(table.largest, std::abs(amount));
-            else
+            if (!std::isfinite(amount))
                 amount = std::numeric_limits<double>::quiet_NaN();
             *cell++ = amount;
         }

@@ -219,7 +219,7 @@ TEST_F(OverTimePage, RowsAndColumnsForShortAndLongLivesAndTinyAndHugePrices)
 // Amounts from a separate implementation (Python) of the same formulas: a
 // two-day call at 102.5, strike 100, volatility 25 %, rate 3 %, bought at 2.5965.
 const QString kCopiedTable = QStringLiteral(
-    "\t2026-01-05\t2026-01-06\t2026-01-07\n"
+    "Security price \\ Date\t2026-01-05\t2026-01-06\t2026-01-07\n"
     "150\t4742.02\t4741.18\t4740.35\n"
     "145\t4242.02\t4241.18\t4240.35\n"
     "140\t3742.02\t3741.18\t3740.35\n"
@@ -268,8 +268,8 @@ TEST_F(OverTimePage, CopyTableWritesTheTableTabSeparated)
     const DecimalCommaLocale comma;
     copy->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString(kCopiedTable).replace(u'.', u','));
-    // The cells: whole units with the locale's thousands separator.
-    EXPECT_EQ(Model().index(0, 0).data().toString(), "4.742");
+    // The cells: whole units as the window writes its figures, with no thousands separator.
+    EXPECT_EQ(Model().index(0, 0).data().toString(), "4742");
     EXPECT_EQ(Model().index(10, 0).data().toString(), "0");
     EXPECT_EQ(Model().index(10, 1).data().toString(), "-7");
     EXPECT_EQ(Model().index(10, 1).data(Qt::ToolTipRole).toString(),
@@ -290,7 +290,7 @@ TEST_F(OverTimePage, RolesShadesAndTheRowAndColumnToFind)
     EXPECT_FALSE(Model().headerData(spot + 1, Qt::Vertical, Qt::FontRole).value<QFont>().bold());
     EXPECT_TRUE(Model().headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
     EXPECT_FALSE(Model().headerData(1, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
-    EXPECT_EQ(Model().headerData(0, Qt::Horizontal, Qt::ToolTipRole).toString(), "Calculation date: 30 days left");
+    EXPECT_EQ(Model().headerData(0, Qt::Horizontal, Qt::ToolTipRole).toString(), "Bold: the calculation date, 30 days left");
     EXPECT_EQ(Model().headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), "26 days left");
     EXPECT_EQ(Model().headerData(0, Qt::Vertical, Qt::UserRole).userType(), QMetaType::Double);
     EXPECT_EQ(Model().headerData(0, Qt::Horizontal, Qt::UserRole).userType(), QMetaType::QDate);
@@ -313,15 +313,33 @@ TEST_F(OverTimePage, RolesShadesAndTheRowAndColumnToFind)
             }
         }
     EXPECT_TRUE(profit && loss);
+}
 
-    // Every shade, the deepest included, against black text.
-    for (int step = 0; step <= 100; ++step)
-        for (const double sign : {1.0, -1.0}) {
-            const QColor shade = calculator::OverTimeShade(sign * step, 100);
-            EXPECT_GE(Contrast(qRgb(0, 0, 0), shade.rgb()), 4.5) << sign * step;
-        }
-    EXPECT_EQ(calculator::OverTimeShade(0, 100), QColor(Qt::white));
-    EXPECT_NE(calculator::OverTimeShade(100, 100), calculator::OverTimeShade(50, 100));
+// Profits and losses each by their own largest: the deepest green (60, 165,
+// 60) and red (230, 80, 80), a fifth of the way from white for the faintest,
+// the rest in proportion. Worked out by hand from those ends.
+TEST(AmountShade, ProfitsAndLossesScaledApartAndTheSmallestStillShows)
+{
+    struct Case {
+        double amount, largestProfit, largestLoss;
+        QColor shade;
+    };
+    const Case cases[] = {
+        {4000, 4000, 316, QColor(60, 165, 60)},
+        {-316, 4000, 316, QColor(230, 80, 80)},
+        {-158, 4000, 316, QColor(240, 150, 150)},
+        {2000, 4000, 316, QColor(138, 201, 138)},
+        {0.01, 4000, 316, QColor(216, 237, 216)},
+        {-0.01, 4000, 316, QColor(250, 220, 220)},
+        {0, 4000, 316, QColor(255, 255, 255)},
+        {std::nan(""), 4000, 316, QColor(255, 255, 255)},
+    };
+    for (const Case &c : cases) {
+        const QColor shade = calculator::AmountShade(c.amount, c.largestProfit, c.largestLoss);
+        EXPECT_EQ(shade, c.shade) << c.amount << " of " << c.largestProfit << " / -" << c.largestLoss << ": "
+                                  << shade.name().toStdString();
+        EXPECT_GE(Contrast(qRgb(0, 0, 0), shade.rgb()), 4.5) << c.amount;
+    }
 }
 
 TEST_F(OverTimePage, CellsThatCannotBeComputedStayEmptyWithoutABox)
