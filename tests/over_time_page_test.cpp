@@ -5,11 +5,13 @@
 
 #include "calculator/conversions.h"
 #include "calculator/over_time_model.h"
+#include "ui/amount_table_view.h"
 #include "platform/line_series.h"
 #include "pricing/black_scholes.h"
 #include "pricing/implied_volatility.h"
 
 #include <QAccessible>
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QBrush>
@@ -17,6 +19,9 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QSet>
+#include <QStyle>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -361,6 +366,128 @@ TEST_F(OverTimePage, CellsThatCannotBeComputedStayEmptyWithoutABox)
         }
     EXPECT_GT(empty, 0);
     EXPECT_TRUE(TakeBoxes().empty());
+}
+
+// Whatever the prices, every header and cell text fits its column and the
+// row headers' width, and no two row headers read alike; the corner cell
+// names the rows within its room.
+TEST_F(OverTimePage, EveryTextFitsItsColumnAndEveryRowReadsApart)
+{
+    ShowPage(true);
+    QTableView *grid = Form().GridOverTime;
+    struct Case {
+        bool call;
+        const char *S;
+        const char *K;
+        const char *life;
+    };
+    const Case cases[] = {{true, "39000", "40000", "30"},   {false, "39000", "40000", "30"},
+                          {true, "100000000", "100000000", "3650"}, {false, "1e300", "1e300", "30"},
+                          {true, "1e300", "1e300", "30"},    {true, "100", "100", "30"}};
+    for (const Case &c : cases) {
+        const std::string what = std::string(c.call ? "call" : "put") + " S=" + c.S + " K=" + c.K;
+        if (c.call != Form().RadioButtonCall->isChecked())
+            (c.call ? Form().RadioButtonCall : Form().RadioButtonPut)->setChecked(true);
+        Form().EditVol->setText(QStringLiteral("25"));
+        Form().EditLife->setText(QString::fromLatin1(c.life));
+        Form().EditStrike->setText(QString::fromLatin1(c.K));
+        Form().EditSecurityPrice->setText(QString::fromLatin1(c.S));
+        QApplication::processEvents();
+        // Prices at 1e300 overflow the first page's own computations, which say so in boxes.
+        TakeBoxes();
+        ASSERT_TRUE(Model().HasTable()) << what;
+        ASSERT_GT(Model().rowCount(), 0) << what;
+        const QFontMetricsF regular(grid->font());
+        const QFontMetricsF bold(Model().BoldFont());
+        const int margin = 2 * grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grid->horizontalHeader());
+        QSet<QString> rows;
+        for (int row = 0; row < Model().rowCount(); ++row) {
+            const QFontMetricsF &font = row == Model().Table().spotRow ? bold : regular;
+            const QString header = Model().headerData(row, Qt::Vertical).toString();
+            EXPECT_FALSE(rows.contains(header)) << what << ": two rows read " << header.toStdString();
+            rows.insert(header);
+            EXPECT_LE(font.horizontalAdvance(header) + margin, grid->verticalHeader()->width())
+                << what << ": row header " << header.toStdString();
+            for (int column = 0; column < Model().columnCount(); ++column) {
+                const QString text = Model().index(row, column).data().toString();
+                EXPECT_LE(font.horizontalAdvance(text) + 2, grid->columnWidth(column))
+                    << what << ": cell " << text.toStdString() << " in column " << column;
+            }
+        }
+        for (int column = 0; column < Model().columnCount(); ++column) {
+            const QString header = Model().headerData(column, Qt::Horizontal).toString();
+            EXPECT_LE((column == 0 ? bold : regular).horizontalAdvance(header) + margin, grid->columnWidth(column))
+                << what << ": column header " << header.toStdString();
+        }
+    }
+    auto *corner = grid->findChild<QAbstractButton *>();
+    ASSERT_NE(corner, nullptr);
+    EXPECT_EQ(corner->text(), "Security price");
+    const QRect room = QFontMetrics(grid->font()).boundingRect(corner->rect().adjusted(2, 2, -2, -2),
+                                                                 Qt::AlignCenter | Qt::TextWordWrap, corner->text());
+    EXPECT_TRUE(corner->rect().contains(room)) << "the corner's text needs " << room.width() << " x " << room.height();
+}
+
+// A 1e300 table whose round prices miss S by a rounding: S's row is the round row that reads as S.
+TEST(OverTimePrices, ARoundPriceThatReadsAsTheSecurityPriceIsItsRow)
+{
+    int spotRow = -1;
+    bool spotIsRound = false;
+    const std::vector<double> prices = calculator::OverTimePrices(5e299, 1.5e300, 1e300, spotRow, spotIsRound);
+    ASSERT_EQ(prices.size(), 21u);
+    EXPECT_EQ(prices[spotRow], 1e300);
+    EXPECT_TRUE(spotIsRound);
+    for (std::size_t i = 1; i < prices.size(); ++i)
+        EXPECT_NE(calculator::FormatReal(prices[i]), calculator::FormatReal(prices[i - 1])) << i;
+}
+
+TEST_F(OverTimePage, CopyTableWaitsForATableAndLeavesTheClipboardAlone)
+{
+    QAction *copy = Form().GridOverTime->findChild<QAction *>(QStringLiteral("ActionCopyTable"));
+    ASSERT_NE(copy, nullptr);
+    ShowPage(true);
+    EXPECT_FALSE(copy->isEnabled());
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    copy->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept");
+    Enter(true, QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("30"), QStringLiteral("25"));
+    EXPECT_TRUE(copy->isEnabled());
+}
+
+// The dividend is taken as paid at half the life; the caption says when, and
+// the bold row and column say why they are bold.
+TEST_F(OverTimePage, CaptionNamesTheDividendsDayAndBoldHeadersSayWhy)
+{
+    Form().CalculationDate->setDate(QDate(2026, 1, 5));
+    const QString format = Form().CalculationDate->displayFormat();
+    const auto day = [&](int d) { return QLocale().toString(QDate(2026, 1, 5).addDays(d), format); };
+    struct Case {
+        const char *dividend;
+        const char *life;
+        QString tail;
+    };
+    const Case cases[] = {
+        {"0", "30", QString()},
+        {"1.5", "30", "; the dividend is taken to be paid on " + day(15) + ", half way to expiration"},
+        {"1.5", "31", "; the dividend is taken to be paid between " + day(15) + " and " + day(16) +
+                          ", half way to expiration"},
+    };
+    for (const Case &c : cases) {
+        Enter(true, QStringLiteral("100"), QStringLiteral("100"), QString::fromLatin1(c.life), QStringLiteral("25"),
+              QString::fromLatin1(c.dividend));
+        ShowPage(true);
+        auto *caption = Form().TabSheetOverTime->findChild<QLabel *>(QStringLiteral("LabelOverTime"));
+        EXPECT_EQ(caption->text(), "Profit or loss of one bought call (100 shares) bought at " +
+                                       Form().EditOptPrice->text() + ", if sold at these prices on these dates" +
+                                       c.tail)
+            << "dividend " << c.dividend << ", life " << c.life;
+        ShowPage(false);
+    }
+    ShowPage(true);
+    EXPECT_EQ(Model().headerData(Model().Table().spotRow, Qt::Vertical, Qt::ToolTipRole).toString(),
+              "Bold: the security price now");
+    EXPECT_EQ(Model().headerData(0, Qt::Horizontal, Qt::ToolTipRole).toString(),
+              "Bold: the calculation date, 31 days left");
 }
 
 // Counts the rows the table has when it takes the focus: a screen reader reads it then.
