@@ -8,18 +8,13 @@
 #include "platform/event_hook.h"
 #include "platform/handler_guard.h"
 #include "platform/stale_marks.h"
-#include "ui/chart_menu.h"
+#include "ui/amount_table_view.h"
 
-#include <QClipboard>
-#include <QDate>
 #include <QDateEdit>
 #include <QEvent>
-#include <QFontMetrics>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QLocale>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTableView>
@@ -29,37 +24,17 @@
 
 namespace {
 
-// The width of a date's column when nine share the page.
-constexpr int kNarrowestColumn = 48;
-
-QTableView *Grid(QWidget *page, calculator::TOverTimeModel *model, const QString &dateFormat)
+QTableView *Grid(QWidget *page)
 {
     auto *grid = new QTableView(page);
     grid->setObjectName(QStringLiteral("GridOverTime"));
-    grid->setModel(model);
     // Tab leaves the table (its one stop on the page); the arrows move between cells.
     grid->setTabKeyNavigation(false);
     grid->setFocusPolicy(Qt::StrongFocus);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setSelectionBehavior(QAbstractItemView::SelectItems);
-    grid->setWordWrap(false);
-    grid->setCornerButtonEnabled(false);
-    // Fixed row heights: a rebuild measures no cell text.
-    const int rowHeight = QFontMetrics(grid->font()).height() + 3;
-    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid->verticalHeader()->setMinimumSectionSize(rowHeight);
-    grid->verticalHeader()->setDefaultSectionSize(rowHeight);
-    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    // A long date format wraps onto a second line rather than being cut; the
-    // header's height is set for it once, as a rebuild measures nothing.
-    grid->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
-    const QFontMetrics metrics(grid->font());
-    const QString longest = QLocale().toString(QDate(2026, 12, 28), dateFormat);
-    const int lines = metrics.horizontalAdvance(longest) > kNarrowestColumn - 6 ? 2 : 1;
-    grid->horizontalHeader()->setMinimumHeight(lines * metrics.height() + 6);
-    grid->horizontalHeader()->setMinimumSectionSize(8);
-    model->SetFont(grid->font());
+    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     return grid;
 }
 
@@ -79,7 +54,13 @@ void AddOverTimePage(TMainForm &form)
     auto *caption = new QLabel(model->Caption(), page);
     caption->setObjectName(QStringLiteral("LabelOverTime"));
     caption->setWordWrap(true);
-    form.GridOverTime = Grid(page, model, form.CalculationDate->displayFormat());
+    caption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Room for two lines from the start, more once a caption needs them and
+    // never less again: a caption that changes its height moves the whole
+    // table, which then repaints at every keystroke.
+    caption->setMinimumHeight(2 * caption->fontMetrics().lineSpacing());
+    form.GridOverTime = Grid(page);
+    SetUpAmountTable(form, *form.GridOverTime, *model);
     form.GridOverTime->setAccessibleName(QStringLiteral("Profit/Loss over Time"));
     form.GridOverTime->setAccessibleDescription(caption->text());
 
@@ -96,6 +77,9 @@ void AddOverTimePage(TMainForm &form)
                          if (caption->text() != text) {
                              caption->setText(text);
                              form.GridOverTime->setAccessibleDescription(text);
+                             const int height = caption->heightForWidth(caption->width());
+                             if (height > caption->minimumHeight())
+                                 caption->setMinimumHeight(height);
                          }
                      }));
     // A new shape of table starts at the row of S on the calculation date,
@@ -128,8 +112,4 @@ void AddOverTimePage(TMainForm &form)
                              pages->setCurrentIndex((pages->currentIndex() + step + pages->count()) % pages->count());
                          }));
     }
-
-    form.GridOverTime->setContextMenuPolicy(Qt::ActionsContextMenu);
-    AddMenuAction(form, form.GridOverTime, QStringLiteral("Copy Table"), "ActionCopyTable",
-                  [&form] { QGuiApplication::clipboard()->setText(form.OverTime->CopyText()); });
 }
