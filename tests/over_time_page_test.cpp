@@ -490,6 +490,64 @@ TEST_F(OverTimePage, CaptionNamesTheDividendsDayAndBoldHeadersSayWhy)
               "Bold: the calculation date, 31 days left");
 }
 
+// Records the paint events and layout requests of the widgets it watches.
+class PaintsAndLayouts : public QObject {
+public:
+    explicit PaintsAndLayouts(const std::vector<QWidget *> &watched)
+    {
+        for (QWidget *widget : watched)
+            widget->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted.insert(watched);
+        else if (event->type() == QEvent::LayoutRequest)
+            laidOut.insert(watched);
+        return false;
+    }
+
+    QSet<QObject *> painted;
+    QSet<QObject *> laidOut;
+};
+
+// Once the caption has had room for the dividend's day, a dividend keystroke
+// changes the cells and the caption without laying out the page again: a new
+// layout of the page goes up to the page control, which then repaints the
+// whole page. The caption still shows all its lines.
+TEST_F(OverTimePage, ADividendKeystrokeLeavesThePagesLayoutAlone)
+{
+    Enter(true, QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("30"), QStringLiteral("25"),
+          QStringLiteral("0."));
+    ShowPage(true);
+    QTableView &grid = *Form().GridOverTime;
+    auto *caption = Form().TabSheetOverTime->findChild<QLabel *>(QStringLiteral("LabelOverTime"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form()));
+    // The first caption that names the dividend's day may need a line more.
+    QTest::keyClick(Form().EditDividend, Qt::Key_5);
+    QTest::keyClick(Form().EditDividend, Qt::Key_Backspace);
+    QApplication::processEvents();
+    struct Step {
+        Qt::Key key;
+        bool withDividend;
+    };
+    for (const Step step : {Step{Qt::Key_5, true}, Step{Qt::Key_Backspace, false}, Step{Qt::Key_5, true}}) {
+        const QString before = caption->text();
+        PaintsAndLayouts events({Form().TabSheetOverTime, grid.viewport(), caption});
+        QTest::keyClick(Form().EditDividend, step.key);
+        QApplication::processEvents();
+        const std::string where = "after " + Form().EditDividend->text().toStdString();
+        EXPECT_NE(caption->text(), before) << where;
+        EXPECT_EQ(caption->text().contains(u"dividend"), step.withDividend) << where;
+        EXPECT_TRUE(events.painted.contains(grid.viewport())) << where;
+        EXPECT_TRUE(events.painted.contains(caption)) << where;
+        EXPECT_FALSE(events.laidOut.contains(Form().TabSheetOverTime)) << where;
+        EXPECT_GE(caption->height(), caption->heightForWidth(caption->width())) << where;
+        EXPECT_GE(caption->width(), grid.width() - 2) << where;
+    }
+}
+
 // Counts the rows the table has when it takes the focus: a screen reader reads it then.
 class RowsAtFocus : public QObject {
 public:

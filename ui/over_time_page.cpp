@@ -20,9 +20,72 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
+
+// The line above the table. Its text changes with the dividend, and a label
+// whose text changes asks its parent's layout to lay out again, which goes up
+// to the page control: that lays out and repaints the whole page, table
+// included, at every such keystroke. So the label sits in this holder, which
+// has no layout and asks for a new one only when the text needs more height
+// than it has. Its height is that of two lines at least and never less than
+// a caption needed before at the width it had: a caption that changes its
+// height moves the whole table, which then repaints at every keystroke.
+class CaptionHolder : public QWidget {
+public:
+    CaptionHolder(const QString &text, QWidget *parent) : QWidget(parent), label_(new QLabel(text, this))
+    {
+        label_->setObjectName(QStringLiteral("LabelOverTime"));
+        label_->setWordWrap(true);
+        label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    QLabel *Label() const { return label_; }
+
+    void SetText(const QString &text)
+    {
+        label_->setText(text);
+        if (label_->heightForWidth(width()) > height()) {
+            Grow();
+            updateGeometry();
+        }
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+
+    int heightForWidth(int width) const override
+    {
+        return std::max({least_, 2 * label_->fontMetrics().lineSpacing(), label_->heightForWidth(width)});
+    }
+
+    QSize sizeHint() const override
+    {
+        const QSize hint = label_->sizeHint();
+        return {hint.width(), heightForWidth(hint.width())};
+    }
+
+    QSize minimumSizeHint() const override { return {label_->minimumSizeHint().width(), 0}; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        label_->setGeometry(rect());
+        Grow();
+    }
+
+private:
+    // Only the width the holder has counts: the layout also asks for widths
+    // it never gives.
+    void Grow() { least_ = std::max(least_, label_->heightForWidth(width())); }
+
+    QLabel *label_;
+    int least_ = 0;
+};
 
 QTableView *Grid(QWidget *page)
 {
@@ -51,14 +114,8 @@ void AddOverTimePage(TMainForm &form)
     model->SetDateFormat(form.CalculationDate->displayFormat());
     form.OverTime = model;
 
-    auto *caption = new QLabel(model->Caption(), page);
-    caption->setObjectName(QStringLiteral("LabelOverTime"));
-    caption->setWordWrap(true);
-    caption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // Room for two lines from the start, more once a caption needs them and
-    // never less again: a caption that changes its height moves the whole
-    // table, which then repaints at every keystroke.
-    caption->setMinimumHeight(2 * caption->fontMetrics().lineSpacing());
+    auto *holder = new CaptionHolder(model->Caption(), page);
+    QLabel *caption = holder->Label();
     form.GridOverTime = Grid(page);
     SetUpAmountTable(form, *form.GridOverTime, *model);
     form.GridOverTime->setAccessibleName(QStringLiteral("Profit/Loss over Time"));
@@ -67,19 +124,16 @@ void AddOverTimePage(TMainForm &form)
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(4);
-    layout->addWidget(caption);
+    layout->addWidget(holder);
     layout->addWidget(form.GridOverTime, 1);
     form.PageControl->addTab(page, QStringLiteral("Profit/Loss over Time"));
 
     QObject::connect(model, &calculator::TOverTimeModel::Rebuilt, caption,
-                     platform::Guarded([&form, caption] {
+                     platform::Guarded([&form, holder] {
                          const QString text = form.OverTime->Caption();
-                         if (caption->text() != text) {
-                             caption->setText(text);
+                         if (holder->Label()->text() != text) {
+                             holder->SetText(text);
                              form.GridOverTime->setAccessibleDescription(text);
-                             const int height = caption->heightForWidth(caption->width());
-                             if (height > caption->minimumHeight())
-                                 caption->setMinimumHeight(height);
                          }
                      }));
     // A new shape of table starts at the row of S on the calculation date,
