@@ -193,11 +193,13 @@ void BM_TableRebuild(benchmark::State &state)
     situation.life = 30;
     situation.xMin = form.LineSeries2->MinXValue();
     situation.xMax = form.LineSeries2->MaxXValue();
+    for (const auto &leg : form.Legs())
+        situation.legs.push_back(*leg);
     RebuildCount rebuilds(form);
     const QDate today = form.CalculationDate->date();
     for (auto _ : state) {
         situation.priced.sigma = situation.priced.sigma == 0.25 ? 0.2 : 0.25;
-        form.OverTime->Update(situation, form.Legs(), today);
+        form.OverTime->Update(situation, today);
     }
     if (rebuilds.count != static_cast<long>(state.iterations()) || form.OverTime->rowCount() != 21)
         state.SkipWithError("the table was not rebuilt after every new line");

@@ -58,15 +58,54 @@ double Snapped(double quotient)
     return std::abs(quotient - whole) <= noise ? whole : quotient;
 }
 
-enum class Notation { Plain, Scientific };
+} // namespace
 
-// FormatReal's text of value, or in Scientific notation the mantissa as
+enum class LabelNotation : int { Plain, Short, Scientific };
+
+namespace {
+
+using Notation = LabelNotation;
+
+// The largest magnitude that short labels write, in billions.
+constexpr double kShortBeyond = 1e12;
+
+// The power of ten of the thousands, millions or billions that short labels
+// write on an axis whose largest magnitude is `largest`; 0 below a thousand.
+int ShortUnit(double largest)
+{
+    for (const int unit : {9, 6, 3})
+        if (largest >= std::pow(10.0, unit))
+            return unit;
+    return 0;
+}
+
+QString ShortSuffix(int unit)
+{
+    switch (unit) {
+    case 9:
+        return QStringLiteral("G");
+    case 6:
+        return QStringLiteral("M");
+    case 3:
+        return QStringLiteral("k");
+    default:
+        return {};
+    }
+}
+
+// FormatReal's text of value, a multiple of a step of the power of ten
+// `exponent`. In Short notation the value in 10^unit, its digits those of the
+// step's, and the unit's suffix; in Scientific notation the mantissa as
 // FormatReal writes it followed by "E" and the exponent, as FormatReal writes
 // the numbers beyond its plain range.
-QString LabelText(double value, Notation notation)
+QString LabelText(double value, Notation notation, int exponent, int unit)
 {
+    if (notation == Notation::Short && unit > 0 && value != 0)
+        return QString::fromStdString(FormatReal(RoundToDigit(static_cast<long double>(value) / std::pow(10.0L, unit),
+                                                              std::min(0, exponent - 1 - unit)))) +
+               ShortSuffix(unit);
     const std::string text = FormatReal(value);
-    if (notation == Notation::Plain || value == 0 || text.find('E') != std::string::npos)
+    if (notation != Notation::Scientific || value == 0 || text.find('E') != std::string::npos)
         return QString::fromStdString(text);
     // "[-]d.dddddddddddddde[+-]x": the same 15 significant digits as FormatReal's.
     char buffer[32];
@@ -77,9 +116,9 @@ QString LabelText(double value, Notation notation)
     const char *digits = e + 1;
     if (digits != end && *digits == '+')
         ++digits;
-    int exponent = 0;
-    std::from_chars(digits, end, exponent);
-    return QString::fromStdString(FormatReal(mantissa) + 'E' + std::to_string(exponent));
+    int exponent10 = 0;
+    std::from_chars(digits, end, exponent10);
+    return QString::fromStdString(FormatReal(mantissa) + 'E' + std::to_string(exponent10));
 }
 
 struct RoundLabel {
@@ -104,11 +143,12 @@ std::vector<RoundLabel> Multiples(const Scale &scale, double step, int exponent,
     const double last = std::floor(Snapped(scale.max / step));
     if (!(last - first < kMostMultiples))
         return labels;
+    const int unit = ShortUnit(std::max(std::abs(first), std::abs(last)) * step);
     for (double k = first; k <= last; ++k) {
         const double value = k == 0 ? 0.0 : RoundToDigit(static_cast<long double>(k) * step, exponent - 1);
         const double centre =
             std::clamp(scale.Pixel(value), std::min(scale.from, scale.to), std::max(scale.from, scale.to));
-        RoundLabel label{value, LabelText(value, notation), centre, 0, false};
+        RoundLabel label{value, LabelText(value, notation, exponent, unit), centre, 0, false};
         label.size = size(label.text);
         label.shown = label.centre - label.size / 2 >= lowest && label.centre + label.size / 2 <= highest;
         labels.push_back(std::move(label));
@@ -137,11 +177,11 @@ bool KeepApart(const std::vector<RoundLabel> &labels, double separation, std::si
     return true;
 }
 
-// The labels of the finest round step that keep apart, preferring two or more
-// shown to one; step is 0 when the scale is empty.
+// The labels of the finest round step from `least` on that keep apart,
+// preferring two or more shown to one; step is 0 when the scale is empty.
 template <typename Size>
 std::vector<RoundLabel> RoundLabels(const Scale &scale, double lowest, double highest, double separation,
-                                    Notation notation, const Size &size, double &step)
+                                    Notation notation, const Size &size, double &step, double least = 0)
 {
     step = 0;
     const double span = scale.max - scale.min;
@@ -149,7 +189,7 @@ std::vector<RoundLabel> RoundLabels(const Scale &scale, double lowest, double hi
     if (!(span > 0) || !(pixels >= 1))
         return {};
     // No label is smaller than a digit, so a finer step cannot keep them apart.
-    const double finest = span * size(QStringLiteral("0")) / pixels;
+    const double finest = std::max(span * size(QStringLiteral("0")) / pixels, least);
     int exponent = static_cast<int>(std::floor(std::log10(finest)));
     std::vector<RoundLabel> single;
     double single_step = 0;
@@ -339,6 +379,7 @@ struct TAxisLabels::BottomMemo {
         double inside_left = 0;
         double inside_right = 0;
         char separator = 0;
+        double chart_width = 0;
 
         std::vector<RoundLabel> labels;
         double step = 0;
@@ -346,7 +387,8 @@ struct TAxisLabels::BottomMemo {
         double final_to = 0;
     };
 
-    Entry entries[4];
+    // By notation, and with or without the separation.
+    Entry entries[6];
 };
 
 TAxisLabels::~TAxisLabels() = default;
@@ -372,11 +414,12 @@ struct TAxisLabels::Arrangement {
 // a plot whose top and bottom are given and whose right edge is the farthest
 // it may reach; the left axis's labels start at `left_labels_left`. Labels
 // keep within `inside`, the bottom axis's end labels by moving the plot's
-// ends in; without `keep_separation` the labels need only not touch.
+// ends in, or where that leaves the plot too narrow, by a coarser step whose
+// end labels lie farther in; without `keep_separation` the labels need only
+// not touch.
 TAxisLabels::Arrangement TAxisLabels::Arrange(const QRectF &inside, const QRectF &plot, double left_labels_left,
-                                              bool scientific, bool keep_separation)
+                                              LabelNotation notation, bool keep_separation)
 {
-    const Notation notation = scientific ? Notation::Scientific : Notation::Plain;
     Arrangement arrangement;
     arrangement.plot = plot;
     const Scale left_scale{left_.min, left_.max, plot.bottom(), plot.top()};
@@ -389,11 +432,12 @@ TAxisLabels::Arrangement TAxisLabels::Arrange(const QRectF &inside, const QRectF
             widest = std::max(widest, Width(label.text));
     double from = std::ceil(left_labels_left + widest + kGap + kTickLength);
     double to = plot.right();
+    const double chart_width = chart_.size().width();
 
-    BottomMemo::Entry &memo = bottom_memo_->entries[(scientific ? 2 : 0) + (keep_separation ? 1 : 0)];
+    BottomMemo::Entry &memo = bottom_memo_->entries[2 * static_cast<int>(notation) + (keep_separation ? 1 : 0)];
     if (!(memo.valid && memo.min == bottom_.min && memo.max == bottom_.max && memo.from == from &&
           memo.to == to && memo.inside_left == inside.left() && memo.inside_right == inside.right() &&
-          memo.separator == separator_)) {
+          memo.separator == separator_ && memo.chart_width == chart_width)) {
         memo.valid = false;
         memo.min = bottom_.min;
         memo.max = bottom_.max;
@@ -402,6 +446,14 @@ TAxisLabels::Arrangement TAxisLabels::Arrange(const QRectF &inside, const QRectF
         memo.inside_left = inside.left();
         memo.inside_right = inside.right();
         memo.separator = separator_;
+        memo.chart_width = chart_width;
+        const double reach_from = from;
+        const double reach_to = to;
+        double least_step = 0;
+        BottomMemo::Entry thinned;
+        for (int thinning = 0; thinning < 4; ++thinning) {
+        from = reach_from;
+        to = reach_to;
         // Each label keeps its place as a share of the plot's width, so the edge
         // that puts the label farthest out of the panel just inside it is found
         // directly; a coarser step that the narrower plot may take calls for
@@ -411,7 +463,7 @@ TAxisLabels::Arrangement TAxisLabels::Arrange(const QRectF &inside, const QRectF
             memo.labels = RoundLabels(
                 Scale{bottom_.min, bottom_.max, from, to}, -kAnywhere, kAnywhere,
                 keep_separation ? bottom_.separation : 0, notation, [&](const QString &text) { return Width(text); },
-                memo.step);
+                memo.step, least_step);
             double new_from = from;
             double new_to = to;
             for (const RoundLabel &label : memo.labels) {
@@ -428,9 +480,30 @@ TAxisLabels::Arrangement TAxisLabels::Arrange(const QRectF &inside, const QRectF
             to = std::floor(new_to);
         }
         // Whatever the rounds left sticking out stays out.
-        for (RoundLabel &label : memo.labels)
+        std::size_t shown = 0;
+        for (RoundLabel &label : memo.labels) {
             label.shown =
                 label.centre - label.size / 2 >= inside.left() && label.centre + label.size / 2 <= inside.right();
+            shown += label.shown ? 1 : 0;
+        }
+        // A coarser step that leaves fewer than two labels thins too far:
+        // the last step stands.
+        if (thinning > 0 && shown < 2) {
+            memo.labels = std::move(thinned.labels);
+            memo.step = thinned.step;
+            from = thinned.final_from;
+            to = thinned.final_to;
+            break;
+        }
+        if (to - from >= kLeastPlotShare * chart_width || !(memo.step > 0))
+            break;
+        thinned.labels = memo.labels;
+        thinned.step = memo.step;
+        thinned.final_from = from;
+        thinned.final_to = to;
+        // The next round step up.
+        least_step = memo.step * 1.5;
+        }
         memo.final_from = from;
         memo.final_to = to;
         memo.valid = true;
@@ -476,17 +549,32 @@ void TAxisLabels::Layout()
     reach.setRight(panel.right() - kRightRoom);
     reach.setBottom(bottom_labels_top - label_offset);
 
-    // Long plain numbers give way to short scientific ones on both axes at once,
-    // so that the two read alike.
+    // Long plain numbers give way to short ones on both axes at once, so that
+    // the two read alike.
     const double chart_width = chart_.size().width();
     const double left_labels_left = panel.left() + kGap + title_height + kGap;
-    Arrangement chosen = Arrange(inside, reach, left_labels_left, false, true);
+    const double largest = std::max({std::abs(bottom_.min), std::abs(bottom_.max), std::abs(left_.min),
+                                      std::abs(left_.max)});
+    Arrangement chosen = Arrange(inside, reach, left_labels_left, LabelNotation::Plain, true);
     if (!chosen.Fits(chart_width)) {
-        chosen = Arrange(inside, reach, left_labels_left, true, true);
-        if (!chosen.Fits(chart_width)) {
-            Arrangement closer = Arrange(inside, reach, left_labels_left, true, false);
-            if (closer.Fits(chart_width))
-                chosen = std::move(closer);
+        bool fits = false;
+        if (largest < kShortBeyond) {
+            for (const bool keep_separation : {true, false}) {
+                Arrangement shorter = Arrange(inside, reach, left_labels_left, LabelNotation::Short, keep_separation);
+                fits = shorter.Fits(chart_width);
+                if (fits || keep_separation)
+                    chosen = std::move(shorter);
+                if (fits)
+                    break;
+            }
+        }
+        if (!fits) {
+            chosen = Arrange(inside, reach, left_labels_left, LabelNotation::Scientific, true);
+            if (!chosen.Fits(chart_width)) {
+                Arrangement closer = Arrange(inside, reach, left_labels_left, LabelNotation::Scientific, false);
+                if (closer.Fits(chart_width))
+                    chosen = std::move(closer);
+            }
         }
     }
     const QRectF &plot = chosen.plot;

@@ -19,6 +19,8 @@ class QValueAxis;
 
 namespace calculator {
 
+enum class LabelNotation : int;
+
 // The labels, titles and tick marks of a chart's bottom and left value axes,
 // drawn here because Qt's own write numbers in C notation, cut a long one short
 // to "..." and cannot set the ticks' length.
@@ -29,10 +31,14 @@ namespace calculator {
 // `separation` percent of the larger neighbour's size along the axis (its width
 // on the bottom axis, its height on the left), preferring two labels or more to
 // one. Every label stays inside the chart's panel, clear of its frame line: the
-// plot's ends move in to make room for the bottom axis's end labels. Where plain
-// numbers would leave an axis with one label, or the plot with less than 60 % of
-// the chart's width, both axes write every number as FormatReal writes those
-// beyond its plain range ("4E9", "1.5E8").
+// plot's ends move in to make room for the bottom axis's end labels.
+// Every axis keeps two labels or more and the plot at least 60 % of the
+// chart's width. Where plain numbers cannot, the bottom axis first takes a
+// coarser step whose end labels move the plot's ends in less; then both axes
+// write their numbers short, in the thousands, millions or billions that the
+// axis's largest label calls for ("40k", "-1.5M", "2.5G"); only beyond
+// 10^12, or where even those do not fit, in FormatReal's notation for numbers
+// beyond its plain range ("4E12", "1.5E13").
 // The Qt axes keep their grid lines on the same multiples, and the plot area is
 // laid out here to make room for the labels; its background is drawn here too,
 // since Qt's stays where its own layout would put the plot.
@@ -64,7 +70,7 @@ private:
 
     void SetRange(Axis &axis, double min, double max);
     double Width(const QString &text);
-    Arrangement Arrange(const QRectF &inside, const QRectF &plot, double left_labels_left, bool scientific,
+    Arrangement Arrange(const QRectF &inside, const QRectF &plot, double left_labels_left, LabelNotation notation,
                         bool keep_separation);
     void Layout();
     QGraphicsSimpleTextItem *Label(Axis &axis, std::size_t index);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace calculator {
 
@@ -91,7 +92,17 @@ std::vector<double> OverTimePrices(double xMin, double xMax, double S, int &spot
             }
         }
     }
-    const auto place = std::find_if(prices.begin(), prices.end(), [S](double p) { return p <= S; });
+    auto place = std::find_if(prices.begin(), prices.end(), [S](double p) { return p <= S; });
+    // A round price that the window would write as S is S's own row: a
+    // multiple formed at a huge exponent can miss S by a rounding alone, and
+    // two rows must never read alike.
+    const std::string spot = FormatReal(S);
+    const std::ptrdiff_t at = place - prices.begin();
+    for (const std::ptrdiff_t near : {at, at - 1})
+        if (near >= 0 && near < std::ssize(prices) && prices[near] != S && FormatReal(prices[near]) == spot) {
+            prices[near] = S;
+            place = prices.begin() + near;
+        }
     spotIsRound = place != prices.end() && *place == S;
     spotRow = static_cast<int>(place - prices.begin());
     if (!spotIsRound)
@@ -148,7 +159,6 @@ void BuildOverTime(const TOverTimeInputs &in, TOverTimeTable &table)
     table.prices = OverTimePrices(in.xMin, in.xMax, in.S, table.spotRow, table.spotIsRound);
     table.days = OverTimeDays(in.life);
     table.amounts.resize(table.prices.size() * table.days.size());
-    table.largest = 0;
 
     const platform::TQuietReports quiet;
     platform::ClearUpperVectorState();
@@ -161,9 +171,7 @@ void BuildOverTime(const TOverTimeInputs &in, TOverTimeTable &table)
             } catch (const platform::Exception &) {
                 amount = std::numeric_limits<double>::quiet_NaN();
             }
-            if (std::isfinite(amount))
-                table.largest = std::max(table.largest, std::abs(amount));
-            else
+            if (!std::isfinite(amount))
                 amount = std::numeric_limits<double>::quiet_NaN();
             *cell++ = amount;
         }

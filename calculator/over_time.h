@@ -57,7 +57,6 @@ struct TOverTimeTable {
     bool spotIsRound = false; // S's row is one of the round prices
     std::vector<std::int32_t> days;
     std::vector<double> amounts; // row by row; NaN where it cannot be computed without a fault
-    double largest = 0;          // the largest magnitude among the amounts
 };
 
 // Fills the table, reusing its storage. Nothing is reported and nothing

@@ -123,7 +123,9 @@ void TMainForm::DrawPayoff()
         situation.life = calculator::ParseWhole(calculator::TextOf(EditLife));
         situation.xMin = LineSeries2->MinXValue();
         situation.xMax = LineSeries2->MaxXValue();
-        OverTime->Update(situation, FLegs, CalculationDate->date());
+        for (const auto &leg : FLegs)
+            situation.legs.push_back(*leg);
+        OverTime->Update(situation, CalculationDate->date());
     }
     FComputedFrom = ShownInputs();
 }

@@ -169,7 +169,11 @@ TEST_F(WindowTest, EveryCaptionFitsItsBox)
             continue;
         // A caption laid out to wrap needs the height its width gives it, once its page is shown.
         if (label->wordWrap()) {
-            Form().PageControl->setCurrentWidget(label->parentWidget());
+            QWidget *page = label;
+            while (page && Form().PageControl->indexOf(page) < 0)
+                page = page->parentWidget();
+            ASSERT_TRUE(page) << label->objectName().toStdString() << " is on no page";
+            Form().PageControl->setCurrentWidget(page);
             QApplication::processEvents();
             EXPECT_LE(label->heightForWidth(label->width()), label->height()) << label->objectName().toStdString();
             Form().PageControl->setCurrentWidget(Form().TabSheetOptCalc);

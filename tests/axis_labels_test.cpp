@@ -35,22 +35,25 @@ struct ShownText {
     QRectF rect; // in the view's viewport
 };
 
-// How the labels of both axes write their numbers: as the fields do, or all
-// in the fields' notation for numbers beyond 10^15 ("4E9", "1.5E8"). Either
-// is for a chart on the edge between the two.
-enum class Notation { Plain, Scientific, Either };
+// How the labels of both axes write their numbers: as the fields do; short,
+// in thousands, millions or billions ("40k", "-1.5M", "2.5G"); or all in the
+// fields' notation for numbers beyond 10^15 ("4E12", "1.5E13"). PlainOrShort
+// is for a chart on the edge between the first two.
+enum class Notation { Plain, Short, Scientific, PlainOrShort };
 
 const char *NameOf(Notation notation)
 {
     switch (notation) {
     case Notation::Plain:
         return "plain";
+    case Notation::Short:
+        return "short";
     case Notation::Scientific:
         return "scientific";
-    case Notation::Either:
+    case Notation::PlainOrShort:
         break;
     }
-    return "either";
+    return "plain or short";
 }
 
 struct AxisCase {
@@ -97,10 +100,23 @@ bool IsTitle(const QString &text)
     return text == u"Security Price" || text == u"Profit/Loss $";
 }
 
-std::optional<double> NumberOf(const QString &text)
+// The suffix of a short label and the power of ten it stands for.
+struct Suffix {
+    QChar letter;
+    int power;
+};
+const Suffix kSuffixes[] = {{u'k', 3}, {u'M', 6}, {u'G', 9}};
+
+std::optional<double> NumberOf(QString text)
 {
+    int power = 0;
+    for (const Suffix &suffix : kSuffixes)
+        if (text.endsWith(suffix.letter)) {
+            text.chop(1);
+            power = suffix.power;
+        }
     try {
-        return static_cast<double>(calculator::ParseReal(text.toStdString()));
+        return static_cast<double>(calculator::ParseReal(text.toStdString())) * std::pow(10.0, power);
     } catch (...) {
         return std::nullopt;
     }
@@ -178,6 +194,19 @@ bool IsPlain(const QString &text, double value)
         .hasMatch();
 }
 
+// Whether a label writes its number short: the locale's plain digits of at
+// most three digits before the separator, then k, M or G; or a plain number below
+// a thousand, which an axis of small numbers keeps.
+bool IsShort(const QString &text, double value)
+{
+    const QString separator = QRegularExpression::escape(QString(QChar::fromLatin1(calculator::DecimalSeparator())));
+    if (std::abs(value) < 1000 && IsPlain(text, value))
+        return true;
+    return QRegularExpression(QStringLiteral("^-?(0|[1-9][0-9]{0,2})(%1[0-9]*[1-9])?[kMG]$").arg(separator))
+        .match(text)
+        .hasMatch();
+}
+
 // Whether a label writes its number in the scientific notation whatever its size.
 bool IsScientific(const QString &text)
 {
@@ -189,7 +218,7 @@ bool IsScientific(const QString &text)
 // axis two or more numbers of the locale at the places of their values, on a
 // round step, with the axis's gap (the bottom axis's given as a share of the
 // wider label); all numbers in one notation, the one given unless it is
-// Either; and a plot at least 60 % as wide as the chart.
+// PlainOrShort; and a plot at least 60 % as wide as the chart.
 void CheckLabels(QChartView &view, const std::string &where, Notation notation, double bottom_separation = 0.5)
 {
     QChart &chart = *view.chart();
@@ -215,6 +244,7 @@ void CheckLabels(QChartView &view, const std::string &where, Notation notation, 
     std::vector<Label> bottom_labels;
     std::vector<Label> left_labels;
     std::vector<std::string> plain;
+    std::vector<std::string> shortened;
     std::vector<std::string> scientific;
     for (const ShownText &shown : texts) {
         const std::string text = shown.text.toStdString();
@@ -231,6 +261,8 @@ void CheckLabels(QChartView &view, const std::string &where, Notation notation, 
         }
         if (IsPlain(shown.text, *value))
             plain.push_back(text);
+        if (IsShort(shown.text, *value))
+            shortened.push_back(text);
         if (IsScientific(shown.text))
             scientific.push_back(text);
         if (shown.rect.top() >= plot.bottom()) {
@@ -243,14 +275,29 @@ void CheckLabels(QChartView &view, const std::string &where, Notation notation, 
     }
     const std::size_t numbers = bottom_labels.size() + left_labels.size();
     const auto written = [&] {
-        return "plain " + testing::PrintToString(plain) + ", scientific " + testing::PrintToString(scientific);
+        return "plain " + testing::PrintToString(plain) + ", short " + testing::PrintToString(shortened) +
+               ", scientific " + testing::PrintToString(scientific);
     };
     const bool all_plain = plain.size() == numbers;
+    // Short, with a suffix somewhere: small numbers alone read the same in both.
+    const bool all_short = shortened.size() == numbers && !all_plain;
     const bool all_scientific = scientific.size() == numbers;
-    EXPECT_TRUE(notation == Notation::Plain      ? all_plain
+    EXPECT_TRUE(notation == Notation::Plain        ? all_plain
+                : notation == Notation::Short      ? all_short
                 : notation == Notation::Scientific ? all_scientific
-                                                   : all_plain || all_scientific)
+                                                   : all_plain || all_short)
         << where << ": not all " << NameOf(notation) << ": " << written();
+    // One axis counts in one unit: "500k, 1M" would read as though the step changed.
+    for (const bool bottom_axis : {true, false}) {
+        std::vector<QChar> letters;
+        for (const ShownText &shown : texts) {
+            const bool below = shown.rect.top() >= plot.bottom();
+            if (below == bottom_axis && !IsTitle(shown.text) && !shown.text.isEmpty() && shown.text.back().isLetter() &&
+                std::find(letters.begin(), letters.end(), shown.text.back()) == letters.end())
+                letters.push_back(shown.text.back());
+        }
+        EXPECT_LE(letters.size(), 1u) << where << (bottom_axis ? ", bottom" : ", left") << " axis: " << written();
+    }
     for (std::size_t i = 0; i < texts.size(); ++i)
         for (std::size_t j = i + 1; j < texts.size(); ++j)
             EXPECT_FALSE(texts[i].rect.intersects(texts[j].rect))
@@ -311,8 +358,9 @@ TEST_P(AxisLabelsTest, RoundWholeLabelsInTheLocalesNotation)
     CheckLabels(*Form().Chart3, where, c.notation);
 }
 
-// Short numbers fit plainly; eight-digit losses beside six-digit prices, and
-// longer numbers, no longer do.
+// Short numbers fit plainly. Index-sized prices and the seven- to
+// twelve-digit amounts they bring are written short; only amounts of 10^12
+// and more in the scientific notation.
 const AxisCase kAxisCases[] = {
     {true, "37", "41", Notation::Plain},
     {false, "37", "41", Notation::Plain},
@@ -328,11 +376,15 @@ const AxisCase kAxisCases[] = {
     {false, "0.7", "0.05", Notation::Plain},
     {false, "0.05", "0.003", Notation::Plain},
     // Seven-digit losses beside five-digit prices leave the plot just about 60 %.
-    {true, "9999.99", "10000", Notation::Either},
-    {true, "99999.99", "100000", Notation::Scientific},
-    {true, "100000000", "100000000", Notation::Scientific},
-    {false, "100000000", "120000000", Notation::Scientific},
-    {false, "98765432.1", "99000000", Notation::Scientific},
+    {true, "9999.99", "10000", Notation::PlainOrShort},
+    {true, "39000", "40000", Notation::Short},
+    {false, "39000", "40000", Notation::Short},
+    {true, "99999.99", "100000", Notation::Short},
+    {true, "100000000", "100000000", Notation::Short},
+    {false, "100000000", "120000000", Notation::Short},
+    {false, "98765432.1", "99000000", Notation::Short},
+    {true, "1000000000", "1000000000", Notation::Short},
+    {false, "1000000000", "900000000", Notation::Short},
     {true, "300000000000", "250000000000", Notation::Scientific},
     {true, "1000000000000", "1200000000000", Notation::Scientific},
     {true, "900000000000000", "1000000000000000", Notation::Scientific},
@@ -357,7 +409,7 @@ TEST_F(WindowTest, LabelsFollowTheRangeBothWays)
     const AxisCase steps[] = {{true, "1", "1", Notation::Plain},
                               {true, "500000000000000", "500000000000000", Notation::Scientific},
                               {true, "1", "1", Notation::Plain},
-                              {true, "100000000", "100000000", Notation::Scientific},
+                              {true, "100000000", "100000000", Notation::Short},
                               {true, "0.0002", "0.0001", Notation::Plain}};
     for (const AxisCase &c : steps) {
         Retype(Form().EditStrike, QString::fromLatin1(c.strike));

@@ -5,11 +5,13 @@
 
 #include "calculator/conversions.h"
 #include "calculator/over_time_model.h"
+#include "ui/amount_table_view.h"
 #include "platform/line_series.h"
 #include "pricing/black_scholes.h"
 #include "pricing/implied_volatility.h"
 
 #include <QAccessible>
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QBrush>
@@ -17,6 +19,9 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QSet>
+#include <QStyle>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -219,7 +224,7 @@ TEST_F(OverTimePage, RowsAndColumnsForShortAndLongLivesAndTinyAndHugePrices)
 // Amounts from a separate implementation (Python) of the same formulas: a
 // two-day call at 102.5, strike 100, volatility 25 %, rate 3 %, bought at 2.5965.
 const QString kCopiedTable = QStringLiteral(
-    "\t2026-01-05\t2026-01-06\t2026-01-07\n"
+    "Security price \\ Date\t2026-01-05\t2026-01-06\t2026-01-07\n"
     "150\t4742.02\t4741.18\t4740.35\n"
     "145\t4242.02\t4241.18\t4240.35\n"
     "140\t3742.02\t3741.18\t3740.35\n"
@@ -268,8 +273,8 @@ TEST_F(OverTimePage, CopyTableWritesTheTableTabSeparated)
     const DecimalCommaLocale comma;
     copy->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString(kCopiedTable).replace(u'.', u','));
-    // The cells: whole units with the locale's thousands separator.
-    EXPECT_EQ(Model().index(0, 0).data().toString(), "4.742");
+    // The cells: whole units as the window writes its figures, with no thousands separator.
+    EXPECT_EQ(Model().index(0, 0).data().toString(), "4742");
     EXPECT_EQ(Model().index(10, 0).data().toString(), "0");
     EXPECT_EQ(Model().index(10, 1).data().toString(), "-7");
     EXPECT_EQ(Model().index(10, 1).data(Qt::ToolTipRole).toString(),
@@ -290,7 +295,7 @@ TEST_F(OverTimePage, RolesShadesAndTheRowAndColumnToFind)
     EXPECT_FALSE(Model().headerData(spot + 1, Qt::Vertical, Qt::FontRole).value<QFont>().bold());
     EXPECT_TRUE(Model().headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
     EXPECT_FALSE(Model().headerData(1, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
-    EXPECT_EQ(Model().headerData(0, Qt::Horizontal, Qt::ToolTipRole).toString(), "Calculation date: 30 days left");
+    EXPECT_EQ(Model().headerData(0, Qt::Horizontal, Qt::ToolTipRole).toString(), "Bold: the calculation date, 30 days left");
     EXPECT_EQ(Model().headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), "26 days left");
     EXPECT_EQ(Model().headerData(0, Qt::Vertical, Qt::UserRole).userType(), QMetaType::Double);
     EXPECT_EQ(Model().headerData(0, Qt::Horizontal, Qt::UserRole).userType(), QMetaType::QDate);
@@ -313,15 +318,33 @@ TEST_F(OverTimePage, RolesShadesAndTheRowAndColumnToFind)
             }
         }
     EXPECT_TRUE(profit && loss);
+}
 
-    // Every shade, the deepest included, against black text.
-    for (int step = 0; step <= 100; ++step)
-        for (const double sign : {1.0, -1.0}) {
-            const QColor shade = calculator::OverTimeShade(sign * step, 100);
-            EXPECT_GE(Contrast(qRgb(0, 0, 0), shade.rgb()), 4.5) << sign * step;
-        }
-    EXPECT_EQ(calculator::OverTimeShade(0, 100), QColor(Qt::white));
-    EXPECT_NE(calculator::OverTimeShade(100, 100), calculator::OverTimeShade(50, 100));
+// Profits and losses each by their own largest: the deepest green (60, 165,
+// 60) and red (230, 80, 80), a fifth of the way from white for the faintest,
+// the rest in proportion. Worked out by hand from those ends.
+TEST(AmountShade, ProfitsAndLossesScaledApartAndTheSmallestStillShows)
+{
+    struct Case {
+        double amount, largestProfit, largestLoss;
+        QColor shade;
+    };
+    const Case cases[] = {
+        {4000, 4000, 316, QColor(60, 165, 60)},
+        {-316, 4000, 316, QColor(230, 80, 80)},
+        {-158, 4000, 316, QColor(240, 150, 150)},
+        {2000, 4000, 316, QColor(138, 201, 138)},
+        {0.01, 4000, 316, QColor(216, 237, 216)},
+        {-0.01, 4000, 316, QColor(250, 220, 220)},
+        {0, 4000, 316, QColor(255, 255, 255)},
+        {std::nan(""), 4000, 316, QColor(255, 255, 255)},
+    };
+    for (const Case &c : cases) {
+        const QColor shade = calculator::AmountShade(c.amount, c.largestProfit, c.largestLoss);
+        EXPECT_EQ(shade, c.shade) << c.amount << " of " << c.largestProfit << " / -" << c.largestLoss << ": "
+                                  << shade.name().toStdString();
+        EXPECT_GE(Contrast(qRgb(0, 0, 0), shade.rgb()), 4.5) << c.amount;
+    }
 }
 
 TEST_F(OverTimePage, CellsThatCannotBeComputedStayEmptyWithoutABox)
@@ -343,6 +366,186 @@ TEST_F(OverTimePage, CellsThatCannotBeComputedStayEmptyWithoutABox)
         }
     EXPECT_GT(empty, 0);
     EXPECT_TRUE(TakeBoxes().empty());
+}
+
+// Whatever the prices, every header and cell text fits its column and the
+// row headers' width, and no two row headers read alike; the corner cell
+// names the rows within its room.
+TEST_F(OverTimePage, EveryTextFitsItsColumnAndEveryRowReadsApart)
+{
+    ShowPage(true);
+    QTableView *grid = Form().GridOverTime;
+    struct Case {
+        bool call;
+        const char *S;
+        const char *K;
+        const char *life;
+    };
+    const Case cases[] = {{true, "39000", "40000", "30"},   {false, "39000", "40000", "30"},
+                          {true, "100000000", "100000000", "3650"}, {false, "1e300", "1e300", "30"},
+                          {true, "1e300", "1e300", "30"},    {true, "100", "100", "30"}};
+    for (const Case &c : cases) {
+        const std::string what = std::string(c.call ? "call" : "put") + " S=" + c.S + " K=" + c.K;
+        if (c.call != Form().RadioButtonCall->isChecked())
+            (c.call ? Form().RadioButtonCall : Form().RadioButtonPut)->setChecked(true);
+        Form().EditVol->setText(QStringLiteral("25"));
+        Form().EditLife->setText(QString::fromLatin1(c.life));
+        Form().EditStrike->setText(QString::fromLatin1(c.K));
+        Form().EditSecurityPrice->setText(QString::fromLatin1(c.S));
+        QApplication::processEvents();
+        // Prices at 1e300 overflow the first page's own computations, which say so in boxes.
+        TakeBoxes();
+        ASSERT_TRUE(Model().HasTable()) << what;
+        ASSERT_GT(Model().rowCount(), 0) << what;
+        const QFontMetricsF regular(grid->font());
+        const QFontMetricsF bold(Model().BoldFont());
+        const int margin = 2 * grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grid->horizontalHeader());
+        QSet<QString> rows;
+        for (int row = 0; row < Model().rowCount(); ++row) {
+            const QFontMetricsF &font = row == Model().Table().spotRow ? bold : regular;
+            const QString header = Model().headerData(row, Qt::Vertical).toString();
+            EXPECT_FALSE(rows.contains(header)) << what << ": two rows read " << header.toStdString();
+            rows.insert(header);
+            EXPECT_LE(font.horizontalAdvance(header) + margin, grid->verticalHeader()->width())
+                << what << ": row header " << header.toStdString();
+            for (int column = 0; column < Model().columnCount(); ++column) {
+                const QString text = Model().index(row, column).data().toString();
+                EXPECT_LE(font.horizontalAdvance(text) + 2, grid->columnWidth(column))
+                    << what << ": cell " << text.toStdString() << " in column " << column;
+            }
+        }
+        for (int column = 0; column < Model().columnCount(); ++column) {
+            const QString header = Model().headerData(column, Qt::Horizontal).toString();
+            EXPECT_LE((column == 0 ? bold : regular).horizontalAdvance(header) + margin, grid->columnWidth(column))
+                << what << ": column header " << header.toStdString();
+        }
+    }
+    auto *corner = grid->findChild<QAbstractButton *>();
+    ASSERT_NE(corner, nullptr);
+    EXPECT_EQ(corner->text(), "Security price");
+    const QRect room = QFontMetrics(grid->font()).boundingRect(corner->rect().adjusted(2, 2, -2, -2),
+                                                                 Qt::AlignCenter | Qt::TextWordWrap, corner->text());
+    EXPECT_TRUE(corner->rect().contains(room)) << "the corner's text needs " << room.width() << " x " << room.height();
+}
+
+// A 1e300 table whose round prices miss S by a rounding: S's row is the round row that reads as S.
+TEST(OverTimePrices, ARoundPriceThatReadsAsTheSecurityPriceIsItsRow)
+{
+    int spotRow = -1;
+    bool spotIsRound = false;
+    const std::vector<double> prices = calculator::OverTimePrices(5e299, 1.5e300, 1e300, spotRow, spotIsRound);
+    ASSERT_EQ(prices.size(), 21u);
+    EXPECT_EQ(prices[spotRow], 1e300);
+    EXPECT_TRUE(spotIsRound);
+    for (std::size_t i = 1; i < prices.size(); ++i)
+        EXPECT_NE(calculator::FormatReal(prices[i]), calculator::FormatReal(prices[i - 1])) << i;
+}
+
+TEST_F(OverTimePage, CopyTableWaitsForATableAndLeavesTheClipboardAlone)
+{
+    QAction *copy = Form().GridOverTime->findChild<QAction *>(QStringLiteral("ActionCopyTable"));
+    ASSERT_NE(copy, nullptr);
+    ShowPage(true);
+    EXPECT_FALSE(copy->isEnabled());
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    copy->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept");
+    Enter(true, QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("30"), QStringLiteral("25"));
+    EXPECT_TRUE(copy->isEnabled());
+}
+
+// The dividend is taken as paid at half the life; the caption says when, and
+// the bold row and column say why they are bold.
+TEST_F(OverTimePage, CaptionNamesTheDividendsDayAndBoldHeadersSayWhy)
+{
+    Form().CalculationDate->setDate(QDate(2026, 1, 5));
+    const QString format = Form().CalculationDate->displayFormat();
+    const auto day = [&](int d) { return QLocale().toString(QDate(2026, 1, 5).addDays(d), format); };
+    struct Case {
+        const char *dividend;
+        const char *life;
+        QString tail;
+    };
+    const Case cases[] = {
+        {"0", "30", QString()},
+        {"1.5", "30", "; the dividend is taken to be paid on " + day(15) + ", half way to expiration"},
+        {"1.5", "31", "; the dividend is taken to be paid between " + day(15) + " and " + day(16) +
+                          ", half way to expiration"},
+    };
+    for (const Case &c : cases) {
+        Enter(true, QStringLiteral("100"), QStringLiteral("100"), QString::fromLatin1(c.life), QStringLiteral("25"),
+              QString::fromLatin1(c.dividend));
+        ShowPage(true);
+        auto *caption = Form().TabSheetOverTime->findChild<QLabel *>(QStringLiteral("LabelOverTime"));
+        EXPECT_EQ(caption->text(), "Profit or loss of one bought call (100 shares) bought at " +
+                                       Form().EditOptPrice->text() + ", if sold at these prices on these dates" +
+                                       c.tail)
+            << "dividend " << c.dividend << ", life " << c.life;
+        ShowPage(false);
+    }
+    ShowPage(true);
+    EXPECT_EQ(Model().headerData(Model().Table().spotRow, Qt::Vertical, Qt::ToolTipRole).toString(),
+              "Bold: the security price now");
+    EXPECT_EQ(Model().headerData(0, Qt::Horizontal, Qt::ToolTipRole).toString(),
+              "Bold: the calculation date, 31 days left");
+}
+
+// Records the paint events and layout requests of the widgets it watches.
+class PaintsAndLayouts : public QObject {
+public:
+    explicit PaintsAndLayouts(const std::vector<QWidget *> &watched)
+    {
+        for (QWidget *widget : watched)
+            widget->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted.insert(watched);
+        else if (event->type() == QEvent::LayoutRequest)
+            laidOut.insert(watched);
+        return false;
+    }
+
+    QSet<QObject *> painted;
+    QSet<QObject *> laidOut;
+};
+
+// Once the caption has had room for the dividend's day, a dividend keystroke
+// changes the cells and the caption without laying out the page again: a new
+// layout of the page goes up to the page control, which then repaints the
+// whole page. The caption still shows all its lines.
+TEST_F(OverTimePage, ADividendKeystrokeLeavesThePagesLayoutAlone)
+{
+    Enter(true, QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("30"), QStringLiteral("25"),
+          QStringLiteral("0."));
+    ShowPage(true);
+    QTableView &grid = *Form().GridOverTime;
+    auto *caption = Form().TabSheetOverTime->findChild<QLabel *>(QStringLiteral("LabelOverTime"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form()));
+    // The first caption that names the dividend's day may need a line more.
+    QTest::keyClick(Form().EditDividend, Qt::Key_5);
+    QTest::keyClick(Form().EditDividend, Qt::Key_Backspace);
+    QApplication::processEvents();
+    struct Step {
+        Qt::Key key;
+        bool withDividend;
+    };
+    for (const Step step : {Step{Qt::Key_5, true}, Step{Qt::Key_Backspace, false}, Step{Qt::Key_5, true}}) {
+        const QString before = caption->text();
+        PaintsAndLayouts events({Form().TabSheetOverTime, grid.viewport(), caption});
+        QTest::keyClick(Form().EditDividend, step.key);
+        QApplication::processEvents();
+        const std::string where = "after " + Form().EditDividend->text().toStdString();
+        EXPECT_NE(caption->text(), before) << where;
+        EXPECT_EQ(caption->text().contains(u"dividend"), step.withDividend) << where;
+        EXPECT_TRUE(events.painted.contains(grid.viewport())) << where;
+        EXPECT_TRUE(events.painted.contains(caption)) << where;
+        EXPECT_FALSE(events.laidOut.contains(Form().TabSheetOverTime)) << where;
+        EXPECT_GE(caption->height(), caption->heightForWidth(caption->width())) << where;
+        EXPECT_GE(caption->width(), grid.width() - 2) << where;
+    }
 }
 
 // Counts the rows the table has when it takes the focus: a screen reader reads it then.

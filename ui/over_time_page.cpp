@@ -8,58 +8,96 @@
 #include "platform/event_hook.h"
 #include "platform/handler_guard.h"
 #include "platform/stale_marks.h"
-#include "ui/chart_menu.h"
+#include "ui/amount_table_view.h"
 
-#include <QClipboard>
-#include <QDate>
 #include <QDateEdit>
 #include <QEvent>
-#include <QFontMetrics>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QLocale>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 
-// The width of a date's column when nine share the page.
-constexpr int kNarrowestColumn = 48;
+// The line above the table. Its text changes with the dividend, and a label
+// whose text changes asks its parent's layout to lay out again, which goes up
+// to the page control: that lays out and repaints the whole page, table
+// included, at every such keystroke. So the label sits in this holder, which
+// has no layout and asks for a new one only when the text needs more height
+// than it has. Its height is that of two lines at least and never less than
+// a caption needed before at the width it had: a caption that changes its
+// height moves the whole table, which then repaints at every keystroke.
+class CaptionHolder : public QWidget {
+public:
+    CaptionHolder(const QString &text, QWidget *parent) : QWidget(parent), label_(new QLabel(text, this))
+    {
+        label_->setObjectName(QStringLiteral("LabelOverTime"));
+        label_->setWordWrap(true);
+        label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
 
-QTableView *Grid(QWidget *page, calculator::TOverTimeModel *model, const QString &dateFormat)
+    QLabel *Label() const { return label_; }
+
+    void SetText(const QString &text)
+    {
+        label_->setText(text);
+        if (label_->heightForWidth(width()) > height()) {
+            Grow();
+            updateGeometry();
+        }
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+
+    int heightForWidth(int width) const override
+    {
+        return std::max({least_, 2 * label_->fontMetrics().lineSpacing(), label_->heightForWidth(width)});
+    }
+
+    QSize sizeHint() const override
+    {
+        const QSize hint = label_->sizeHint();
+        return {hint.width(), heightForWidth(hint.width())};
+    }
+
+    QSize minimumSizeHint() const override { return {label_->minimumSizeHint().width(), 0}; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        label_->setGeometry(rect());
+        Grow();
+    }
+
+private:
+    // Only the width the holder has counts: the layout also asks for widths
+    // it never gives.
+    void Grow() { least_ = std::max(least_, label_->heightForWidth(width())); }
+
+    QLabel *label_;
+    int least_ = 0;
+};
+
+QTableView *Grid(QWidget *page)
 {
     auto *grid = new QTableView(page);
     grid->setObjectName(QStringLiteral("GridOverTime"));
-    grid->setModel(model);
     // Tab leaves the table (its one stop on the page); the arrows move between cells.
     grid->setTabKeyNavigation(false);
     grid->setFocusPolicy(Qt::StrongFocus);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setSelectionBehavior(QAbstractItemView::SelectItems);
-    grid->setWordWrap(false);
-    grid->setCornerButtonEnabled(false);
-    // Fixed row heights: a rebuild measures no cell text.
-    const int rowHeight = QFontMetrics(grid->font()).height() + 3;
-    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid->verticalHeader()->setMinimumSectionSize(rowHeight);
-    grid->verticalHeader()->setDefaultSectionSize(rowHeight);
-    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    // A long date format wraps onto a second line rather than being cut; the
-    // header's height is set for it once, as a rebuild measures nothing.
-    grid->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
-    const QFontMetrics metrics(grid->font());
-    const QString longest = QLocale().toString(QDate(2026, 12, 28), dateFormat);
-    const int lines = metrics.horizontalAdvance(longest) > kNarrowestColumn - 6 ? 2 : 1;
-    grid->horizontalHeader()->setMinimumHeight(lines * metrics.height() + 6);
-    grid->horizontalHeader()->setMinimumSectionSize(8);
-    model->SetFont(grid->font());
+    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     return grid;
 }
 
@@ -76,25 +114,25 @@ void AddOverTimePage(TMainForm &form)
     model->SetDateFormat(form.CalculationDate->displayFormat());
     form.OverTime = model;
 
-    auto *caption = new QLabel(model->Caption(), page);
-    caption->setObjectName(QStringLiteral("LabelOverTime"));
-    caption->setWordWrap(true);
-    form.GridOverTime = Grid(page, model, form.CalculationDate->displayFormat());
+    auto *holder = new CaptionHolder(model->Caption(), page);
+    QLabel *caption = holder->Label();
+    form.GridOverTime = Grid(page);
+    SetUpAmountTable(form, *form.GridOverTime, *model);
     form.GridOverTime->setAccessibleName(QStringLiteral("Profit/Loss over Time"));
     form.GridOverTime->setAccessibleDescription(caption->text());
 
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(4);
-    layout->addWidget(caption);
+    layout->addWidget(holder);
     layout->addWidget(form.GridOverTime, 1);
     form.PageControl->addTab(page, QStringLiteral("Profit/Loss over Time"));
 
     QObject::connect(model, &calculator::TOverTimeModel::Rebuilt, caption,
-                     platform::Guarded([&form, caption] {
+                     platform::Guarded([&form, holder] {
                          const QString text = form.OverTime->Caption();
-                         if (caption->text() != text) {
-                             caption->setText(text);
+                         if (holder->Label()->text() != text) {
+                             holder->SetText(text);
                              form.GridOverTime->setAccessibleDescription(text);
                          }
                      }));
@@ -128,8 +166,4 @@ void AddOverTimePage(TMainForm &form)
                              pages->setCurrentIndex((pages->currentIndex() + step + pages->count()) % pages->count());
                          }));
     }
-
-    form.GridOverTime->setContextMenuPolicy(Qt::ActionsContextMenu);
-    AddMenuAction(form, form.GridOverTime, QStringLiteral("Copy Table"), "ActionCopyTable",
-                  [&form] { QGuiApplication::clipboard()->setText(form.OverTime->CopyText()); });
 }
