@@ -78,6 +78,8 @@ public:
     QLineEdit *EditDividend = nullptr;
     QDateEdit *CalculationDate = nullptr;
     QPushButton *ButtonClose = nullptr;
+    // Opens the strategy window; placed right of Close, outside the layout's Tab order.
+    QPushButton *ButtonStrategy = nullptr;
     platform::TChartView *Chart3 = nullptr;
     platform::TLineSeries *LineSeries1 = nullptr;
     platform::TLineSeries *LineSeries2 = nullptr;
@@ -112,6 +114,10 @@ public:
 
     // Speaks the results of the last computation again, as the fields show them.
     void SpeakResults();
+
+    // What the last price or solved volatility was computed with: in
+    // implied-volatility mode the solved volatility, unrounded.
+    const calculator::TPricedWith &PricedWith() const { return FPricedWith; }
 
     // The payoff legs of the last chart drawn.
     const std::vector<std::unique_ptr<calculator::TPayoffLeg>> &Legs() const { return FLegs; }

@@ -15,6 +15,7 @@
 #include "ui/chart_menu.h"
 #include "ui/mylabel.h"
 #include "ui/over_time_page.h"
+#include "ui/strategy_window.h"
 
 #include <QApplication>
 #include <QChart>
@@ -428,6 +429,7 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     calculator::AddChartReadout(*this);
     AddChartMenu(*this);
     AddOverTimePage(*this);
+    AddStrategyWindow(*this);
 
     Announcements = new platform::Announcer(this);
     // The read-out cursor's words, spoken as the cursor moves along the chart.
