@@ -882,8 +882,9 @@ protected:
             QCoreApplication::processEvents();
             ASSERT_EQ(App().EscapedErrors(), escaped) << "an error reached the application's last net";
             for (const RecordedBox &box : TakeBoxes())
-                ADD_FAILURE() << "box " << testing::PrintToString(box);
+                ADD_FAILURE() << "box " << testing::PrintToString(box) << " at " << Describe(window_->State());
             Check();
+            window_shift_ = window_->SpinShift->value();
             stale += !window_->StaleReason().isEmpty();
             if (i % 97 == 0)
                 CheckUndoRedo();
@@ -895,6 +896,19 @@ protected:
 
 private:
     static platform::Application &App() { return *static_cast<platform::Application *>(qApp); }
+
+    static std::string Describe(const calculator::TStrategyState &state)
+    {
+        std::ostringstream out;
+        out << "S \"" << Utf8(state.SecurityPrice) << "\" r \"" << Utf8(state.Rate) << "\" vol \""
+            << Utf8(state.Volatility) << "\" D \"" << Utf8(state.Dividend) << "\" on "
+            << state.CalculationDate.daysTo(state.DividendDate) << " days, shift " << window_shift_ << ", legs";
+        for (const calculator::TStrategyLeg &leg : state.Legs)
+            out << " [" << (leg.IsLong ? "+" : "-") << leg.Quantity << " " << static_cast<int>(leg.Kind) << " K "
+                << leg.Strike << " in " << state.CalculationDate.daysTo(leg.Expiration) << " vol " << leg.Volatility
+                << " at " << leg.EntryPrice << "]";
+        return out.str();
+    }
 
     void Focus(QWidget *widget)
     {
@@ -1050,6 +1064,7 @@ private:
     }
 
     TStrategyWindow *window_ = nullptr;
+    static inline double window_shift_ = 0;
     Watchdog watchdog_{std::chrono::seconds(60)};
 };
 
