@@ -17,18 +17,21 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QFontMetrics>
 #include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <QSvgGenerator>
 #include <QTreeView>
 
-#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -71,6 +74,27 @@ QString StartFolder(const QString &last_folder)
     return QDir::homePath();
 }
 
+// Suffixes of the picture formats the chart is not written in: a name ending
+// in one asks for a format it would not get. Qt's own readers and writers
+// add those of its plugins.
+const QSet<QString> &OtherPictureSuffixes()
+{
+    static const QSet<QString> suffixes = [] {
+        QSet<QString> known{"jpg",  "jpeg", "jpe", "jfif", "gif", "bmp", "dib",  "tif", "tiff", "webp",
+                            "svgz", "pdf",  "eps", "ps",   "ico", "cur", "icns", "xpm", "xbm",  "ppm",
+                            "pgm",  "pbm",  "pnm", "tga",  "psd", "heic", "heif", "avif", "jxl", "jp2",
+                            "wbmp", "emf",  "wmf", "apng", "mng", "xcf"};
+        for (const QList<QByteArray> &formats : {QImageReader::supportedImageFormats(),
+                                                 QImageWriter::supportedImageFormats()})
+            for (const QByteArray &format : formats)
+                known.insert(QString::fromLatin1(format).toLower());
+        known.remove(QStringLiteral("png"));
+        known.remove(QStringLiteral("svg"));
+        return known;
+    }();
+    return suffixes;
+}
+
 ChartChoice RunDialog(QFileDialog &dialog)
 {
     if (dialog.exec() != QDialog::Accepted)
@@ -109,20 +133,65 @@ ChartChoice AskForChartFile(TMainForm &form, const QString &last_folder)
     return gChooser ? gChooser(dialog) : RunDialog(dialog);
 }
 
-// While one lives the chart paints as a picture of it: as on the screen,
-// panel frame included, the focus frame and the keyboard's cursor not.
-class AsPicture {
-public:
-    explicit AsPicture(TMainForm &form) : plain_(*form.Chart3) {}
+// The picture's pixels per pixel of the screen: twice what the screen shows,
+// sharp enough to print or to paste into a larger document.
+constexpr qreal kPictureScale = 2;
 
-private:
-    platform::TChartView::WithoutFocusFrame plain_;
-};
+// The line above the chart in its pictures, in the window's font.
+QFont TitleFont(const TMainForm &form)
+{
+    QFont font = form.font();
+    font.setPixelSize(12);
+    font.setBold(true);
+    return font;
+}
+
+// Room for the title, on as many lines as the chart's width needs.
+QRect TitleRect(const TMainForm &form)
+{
+    const QRect room(6, 4, form.Chart3->width() - 12, 1000);
+    const QRect used = QFontMetrics(TitleFont(form)).boundingRect(room, Qt::TextWordWrap, ChartTitle(form));
+    return QRect(room.topLeft(), QSize(room.width(), used.height()));
+}
+
+int TitleHeight(const TMainForm &form)
+{
+    return TitleRect(form).bottom() + 1 + 4;
+}
+
+QSize PictureSize(const TMainForm &form)
+{
+    return form.Chart3->size() + QSize(0, TitleHeight(form));
+}
+
+// The title line and, below it, the chart as on the screen, panel frame
+// included, without what shows where the keyboard is.
+void DrawPicture(TMainForm &form, QPainter &painter)
+{
+    const platform::TChartView::WithoutKeyboardMarks plain(*form.Chart3);
+    const int title = TitleHeight(form);
+    painter.save();
+    painter.fillRect(QRect(0, 0, form.Chart3->width(), title), Qt::white);
+    painter.setPen(Qt::black);
+    painter.setFont(TitleFont(form));
+    painter.drawText(TitleRect(form), Qt::TextWordWrap | Qt::AlignLeft, ChartTitle(form));
+    painter.restore();
+    // The widget as on the screen, frame included; QGraphicsView::render would draw the scene alone.
+    form.Chart3->QWidget::render(&painter, QPoint(0, title));
+}
 
 QImage ChartImage(TMainForm &form)
 {
-    const AsPicture picture(form);
-    return form.Chart3->grab().toImage();
+    const qreal scale = kPictureScale * form.Chart3->devicePixelRatioF();
+    QImage image(PictureSize(form) * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    DrawPicture(form, painter);
+    painter.end();
+    return image;
 }
 
 // True when the picture was drawn in full.
@@ -130,15 +199,14 @@ bool WriteSvg(TMainForm &form, QIODevice &device)
 {
     QSvgGenerator svg;
     svg.setOutputDevice(&device);
-    svg.setSize(form.Chart3->size());
-    svg.setViewBox(form.Chart3->rect());
-    svg.setTitle(form.Chart3->accessibleName());
+    svg.setSize(PictureSize(form));
+    svg.setViewBox(QRect(QPoint(0, 0), PictureSize(form)));
+    svg.setTitle(ChartTitle(form));
     svg.setDescription(form.Chart3->accessibleDescription());
-    const AsPicture picture(form);
     QPainter painter;
     if (!painter.begin(&svg))
         return false;
-    form.Chart3->render(&painter);
+    DrawPicture(form, painter);
     return painter.end();
 }
 
@@ -212,22 +280,35 @@ QString ResultsForClipboard(const TMainForm &form)
     return text;
 }
 
+QString ChartTitle(const TMainForm &form)
+{
+    const QString strike = form.EditStrike->text().trimmed();
+    const QString life = form.EditLife->text().trimmed();
+    const QString price = form.EditOptPrice->text().trimmed();
+    QStringList parts{form.RadioButtonCall->isChecked() ? QStringLiteral("Call") : QStringLiteral("Put")};
+    if (!strike.isEmpty())
+        parts.append(QStringLiteral("strike ") + strike);
+    if (!life.isEmpty())
+        parts.append(life + (life == u"1" ? QStringLiteral(" day") : QStringLiteral(" days")));
+    if (!price.isEmpty())
+        parts.append(QStringLiteral("bought at ") + price);
+    // A decimal comma would read as one more part.
+    const bool comma = strike.contains(u',') || price.contains(u',');
+    return parts.join(comma ? QStringLiteral("; ") : QStringLiteral(", "));
+}
+
 std::optional<ChartFile> ChartFileFor(const QString &typed, ChartFormat filter)
 {
     const QString name = QFileInfo(typed).fileName();
     const qsizetype dot = name.lastIndexOf(u'.');
-    const QString tail = dot < 0 ? QString() : name.mid(dot + 1);
-    const bool has_suffix =
-        dot > 0 && std::all_of(tail.begin(), tail.end(), [](QChar c) { return c.isLetterOrNumber(); }) &&
-        std::any_of(tail.begin(), tail.end(), [](QChar c) { return c.isLetter(); });
-    if (!has_suffix) {
-        const QString joint = typed.endsWith(u'.') ? QString() : QStringLiteral(".");
-        return ChartFile{typed + joint + SuffixOf(filter), filter};
-    }
+    const QString tail = dot <= 0 ? QString() : name.mid(dot + 1).toLower();
     for (const ChartFormat format : {ChartFormat::kPng, ChartFormat::kSvg})
-        if (tail.compare(SuffixOf(format), Qt::CaseInsensitive) == 0)
+        if (tail == SuffixOf(format))
             return ChartFile{typed, format};
-    return std::nullopt;
+    if (OtherPictureSuffixes().contains(tail))
+        return std::nullopt;
+    const QString joint = typed.endsWith(u'.') ? QString() : QStringLiteral(".");
+    return ChartFile{typed + joint + SuffixOf(filter), filter};
 }
 
 void AddMenuAction(TMainForm &form, QWidget *widget, const QString &text, const char *name,
