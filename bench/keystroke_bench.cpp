@@ -6,6 +6,8 @@
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/line_series.h"
+#include "calculator/strategy_presets.h"
+#include "ui/strategy_window.h"
 
 #include <QChartView>
 #include <QCoreApplication>
@@ -246,6 +248,87 @@ BENCHMARK(BM_DividendKeystrokeTableRepainted)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
+
+// The strategy window with an iron condor (argument 0) or twenty legs (1: five
+// condors at strikes spread apart, two expirations), the market's volatility
+// at 25 % and the focus in its field.
+bool EnterPosition(TStrategyWindow &window, int twenty)
+{
+    calculator::TStrategyState state;
+    state.SecurityPrice = QStringLiteral("100");
+    state.Volatility = QStringLiteral("25");
+    state.Dividend = QStringLiteral("1");
+    state.CalculationDate = QDate(2026, 3, 2);
+    state.DividendDate = state.CalculationDate.addDays(15);
+    const calculator::TMarket market = calculator::MarketOf(state);
+    const std::vector<calculator::TStrategyLeg> condor =
+        calculator::PresetLegs(calculator::TPreset::IronCondor, market, state.CalculationDate.addDays(30));
+    for (int copy = 0; copy < (twenty ? 5 : 1); ++copy)
+        for (calculator::TStrategyLeg leg : condor) {
+            leg.Strike += 2 * copy;
+            leg.Expiration = leg.Expiration.addDays(copy % 2 * 14);
+            state.Legs.push_back(leg);
+        }
+    window.SetState(state, QStringLiteral("bench"));
+    window.EditVolatility->setFocus(Qt::MouseFocusReason);
+    return window.StaleReason().isEmpty() && window.Summary().has_value();
+}
+
+// Alternates 25 -> 2 -> 25 in the market's volatility.
+void StrategyKeystroke(TStrategyWindow &window, bool &erase)
+{
+    QTest::keyClick(window.EditVolatility, erase ? Qt::Key_Backspace : Qt::Key_5);
+    erase = !erase;
+}
+
+// A keystroke in the strategy window: conversions, the model's summary, three
+// lines and the table by price and date, unpainted.
+void BM_StrategyKeystroke(benchmark::State &state)
+{
+    TMainForm form;
+    TStrategyWindow window(&form);
+    if (!EnterPosition(window, static_cast<int>(state.range(0)))) {
+        state.SkipWithError("the strategy window did not compute the position");
+        return;
+    }
+    bool erase = true;
+    for (auto _ : state)
+        StrategyKeystroke(window, erase);
+    if (!window.StaleReason().isEmpty())
+        state.SkipWithError("the keystrokes left the results stale");
+}
+BENCHMARK(BM_StrategyKeystroke)->Arg(0)->Arg(1)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(
+    benchmark::kMicrosecond);
+
+// The same keystroke through the shown strategy window, up to the end of its
+// repaint (summary, legs, chart and table), beside the first page's
+// BM_VolatilityKeystrokeRepainted.
+void BM_StrategyKeystrokeRepainted(benchmark::State &state)
+{
+    TMainForm form;
+    TStrategyWindow window(&form);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window) || !EnterPosition(window, static_cast<int>(state.range(0)))) {
+        state.SkipWithError("the shown strategy window did not compute the position");
+        return;
+    }
+    QCoreApplication::processEvents();
+    PaintClock clock(window.Chart->viewport());
+    std::chrono::duration<double, std::micro> painting{0};
+    bool erase = true;
+    for (auto _ : state) {
+        clock.painting = false;
+        StrategyKeystroke(window, erase);
+        QCoreApplication::sendPostedEvents();
+        if (clock.painting)
+            painting += std::chrono::steady_clock::now() - clock.firstPaint;
+    }
+    state.counters["paint_us"] = benchmark::Counter(painting.count(), benchmark::Counter::kAvgIterations);
+    if (clock.watchedPaints < static_cast<long>(state.iterations()))
+        state.SkipWithError("the chart was not repainted after every keystroke");
+}
+BENCHMARK(BM_StrategyKeystrokeRepainted)->Arg(0)->Arg(1)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(
+    benchmark::kMicrosecond);
 
 } // namespace
 

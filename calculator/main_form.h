@@ -83,6 +83,8 @@ public:
     QLineEdit *EditDividend = nullptr;
     QDateEdit *CalculationDate = nullptr;
     QPushButton *ButtonClose = nullptr;
+    // Opens the strategy window; placed right of Close, outside the layout's Tab order.
+    QPushButton *ButtonStrategy = nullptr;
     platform::TChartView *Chart3 = nullptr;
     platform::TLineSeries *LineSeries1 = nullptr;
     platform::TLineSeries *LineSeries2 = nullptr;
@@ -129,8 +131,8 @@ public:
     // Speaks the results of the last computation again, as the fields show them.
     void SpeakResults();
 
-    // What the results shown were priced with; written only once a mode's
-    // result stands.
+    // What the results shown were priced with, in implied-volatility mode the
+    // solved volatility unrounded; written only once a mode's result stands.
     const calculator::TPricedWith &PricedWith() const { return FPricedWith; }
 
     // The payoff legs of the last chart drawn.

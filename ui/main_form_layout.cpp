@@ -19,6 +19,7 @@
 #include "ui/help_window.h"
 #include "ui/mylabel.h"
 #include "ui/over_time_page.h"
+#include "ui/strategy_window.h"
 
 #include <QApplication>
 #include <QChart>
@@ -436,6 +437,7 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     calculator::AddChartReadout(*this);
     AddChartMenu(*this);
     AddOverTimePage(*this);
+    AddStrategyWindow(*this);
     AddHelp(*this);
 
     Announcements = new platform::Announcer(this);
