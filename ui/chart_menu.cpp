@@ -3,6 +3,7 @@
 
 #include "ui/chart_menu.h"
 
+#include "calculator/chart_readout.h"
 #include "calculator/main_form.h"
 #include "platform/controls.h"
 #include "platform/exceptions.h"
@@ -44,16 +45,13 @@ QString SuffixOf(ChartFormat format)
     return format == ChartFormat::kSvg ? QStringLiteral("svg") : QStringLiteral("png");
 }
 
-// What the chart shows, for a file name: "call-K100-30d". A character that a
-// file name cannot hold, or that would read as a folder, becomes "_".
-QString ChartName(const TMainForm &form)
+using calculator::TChartSubject;
+
+// What the chart shows, for a file name. A character that a file name cannot
+// hold, or that would read as a folder, becomes "_".
+QString ChartName(const TChartSubject &subject)
 {
-    QStringList parts{form.RadioButtonCall->isChecked() ? QStringLiteral("call") : QStringLiteral("put")};
-    if (!form.EditStrike->text().trimmed().isEmpty())
-        parts.append(QStringLiteral("K") + form.EditStrike->text().trimmed());
-    if (!form.EditLife->text().trimmed().isEmpty())
-        parts.append(form.EditLife->text().trimmed() + QStringLiteral("d"));
-    QString name = parts.join(u'-');
+    QString name = subject.PictureName();
     for (QChar &c : name)
         if (!c.isLetterOrNumber() && c != u'.' && c != u',' && c != u'-' && c != u'+')
             c = u'_';
@@ -81,9 +79,9 @@ ChartChoice RunDialog(QFileDialog &dialog)
 
 // The suffix is not the dialog's to add: it would take "1.5 call" for one.
 // The suggested name follows the filter until the user changes it.
-ChartChoice AskForChartFile(TMainForm &form, const QString &last_folder)
+ChartChoice AskForChartFile(const TChartSubject &subject, const QString &last_folder)
 {
-    QFileDialog dialog(&form, QStringLiteral("Save Chart As"), StartFolder(last_folder),
+    QFileDialog dialog(subject.View().window(), QStringLiteral("Save Chart As"), StartFolder(last_folder),
                        kPngFilter + QStringLiteral(";;") + kSvgFilter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -98,7 +96,7 @@ ChartChoice AskForChartFile(TMainForm &form, const QString &last_folder)
         for (int column = 1; column < header->count(); ++column)
             header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     }
-    const QString name = ChartName(form);
+    const QString name = ChartName(subject);
     dialog.selectFile(name + QStringLiteral(".png"));
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, platform::Guarded([&dialog, name] {
         const QString typed = QFileInfo(dialog.selectedFiles().value(0)).fileName();
@@ -113,46 +111,47 @@ ChartChoice AskForChartFile(TMainForm &form, const QString &last_folder)
 // panel frame included, the focus frame and the keyboard's cursor not.
 class AsPicture {
 public:
-    explicit AsPicture(TMainForm &form) : plain_(*form.Chart3) {}
+    explicit AsPicture(platform::TChartView &view) : plain_(view) {}
 
 private:
     platform::TChartView::WithoutFocusFrame plain_;
 };
 
-QImage ChartImage(TMainForm &form)
+QImage ChartImage(const TChartSubject &subject)
 {
-    const AsPicture picture(form);
-    return form.Chart3->grab().toImage();
+    const AsPicture picture(subject.View());
+    return subject.View().grab().toImage();
 }
 
 // True when the picture was drawn in full.
-bool WriteSvg(TMainForm &form, QIODevice &device)
+bool WriteSvg(const TChartSubject &subject, QIODevice &device)
 {
+    platform::TChartView &view = subject.View();
     QSvgGenerator svg;
     svg.setOutputDevice(&device);
-    svg.setSize(form.Chart3->size());
-    svg.setViewBox(form.Chart3->rect());
-    svg.setTitle(form.Chart3->accessibleName());
-    svg.setDescription(form.Chart3->accessibleDescription());
-    const AsPicture picture(form);
+    svg.setSize(view.size());
+    svg.setViewBox(view.rect());
+    svg.setTitle(subject.PictureTitle());
+    svg.setDescription(view.accessibleDescription());
+    const AsPicture picture(view);
     QPainter painter;
     if (!painter.begin(&svg))
         return false;
-    form.Chart3->render(&painter);
+    view.render(&painter);
     return painter.end();
 }
 
 // Written to a scratch file beside the target and renamed over it only once
 // complete: a failed save leaves whatever was there before.
-void SaveChart(TMainForm &form, const ChartFile &target)
+void SaveChart(const TChartSubject &subject, const ChartFile &target)
 {
     QSaveFile file(target.path);
     QString reason;
     if (!file.open(QIODevice::WriteOnly)) {
         reason = file.errorString();
     } else {
-        const bool encoded = target.format == ChartFormat::kSvg ? WriteSvg(form, file)
-                                                                : ChartImage(form).save(&file, "PNG");
+        const bool encoded = target.format == ChartFormat::kSvg ? WriteSvg(subject, file)
+                                                                : ChartImage(subject).save(&file, "PNG");
         if (!encoded)
             reason = file.error() != QFileDevice::NoError ? file.errorString()
                                                           : QStringLiteral("the picture could not be drawn");
@@ -165,9 +164,9 @@ void SaveChart(TMainForm &form, const ChartFile &target)
     throw platform::Exception(message.arg(QDir::toNativeSeparators(target.path), reason).toStdString());
 }
 
-void SaveChartAs(TMainForm &form, QString &last_folder)
+void SaveChartAs(const TChartSubject &subject, QString &last_folder)
 {
-    const ChartChoice choice = AskForChartFile(form, last_folder);
+    const ChartChoice choice = AskForChartFile(subject, last_folder);
     if (choice.name.isEmpty())
         return;
     const std::optional<ChartFile> target = ChartFileFor(choice.name, choice.filter);
@@ -178,11 +177,11 @@ void SaveChartAs(TMainForm &form, QString &last_folder)
     }
     // The dialog asked before replacing the name as typed, not the one with the suffix added.
     if (target->path != choice.name && QFileInfo::exists(target->path) &&
-        QMessageBox::question(&form, QStringLiteral("Save Chart As"),
+        QMessageBox::question(subject.View().window(), QStringLiteral("Save Chart As"),
                               QStringLiteral("\"%1\" already exists. Replace it?")
                                   .arg(QDir::toNativeSeparators(target->path))) != QMessageBox::Yes)
         return;
-    SaveChart(form, *target);
+    SaveChart(subject, *target);
     last_folder = QFileInfo(target->path).absolutePath();
 }
 
@@ -230,12 +229,12 @@ std::optional<ChartFile> ChartFileFor(const QString &typed, ChartFormat filter)
     return std::nullopt;
 }
 
-void AddMenuAction(TMainForm &form, QWidget *widget, const QString &text, const char *name,
+void AddMenuAction(QObject &context, QWidget *widget, const QString &text, const char *name,
                    std::function<void()> handler)
 {
     auto *action = new QAction(text, widget);
     action->setObjectName(QString::fromLatin1(name));
-    QObject::connect(action, &QAction::triggered, &form, platform::Guarded(std::move(handler)));
+    QObject::connect(action, &QAction::triggered, &context, platform::Guarded(std::move(handler)));
     widget->addAction(action);
 }
 
@@ -244,13 +243,19 @@ void SetChartFileChooser(ChartFileChooser chooser)
     gChooser = std::move(chooser);
 }
 
+void AddChartPictures(const std::shared_ptr<const TChartSubject> &subject, QObject &context)
+{
+    platform::TChartView &view = subject->View();
+    view.setContextMenuPolicy(Qt::ActionsContextMenu);
+    AddMenuAction(context, &view, QStringLiteral("Copy Chart"), "ActionCopyChart",
+                  [subject] { QGuiApplication::clipboard()->setImage(ChartImage(*subject)); });
+    AddMenuAction(context, &view, QStringLiteral("Save Chart As…"), "ActionSaveChart",
+                  [subject, last_folder = QString()]() mutable { SaveChartAs(*subject, last_folder); });
+}
+
 void AddChartMenu(TMainForm &form)
 {
-    form.Chart3->setContextMenuPolicy(Qt::ActionsContextMenu);
-    AddMenuAction(form, form.Chart3, QStringLiteral("Copy Chart"), "ActionCopyChart",
-              [&form] { QGuiApplication::clipboard()->setImage(ChartImage(form)); });
-    AddMenuAction(form, form.Chart3, QStringLiteral("Save Chart As…"), "ActionSaveChart",
-              [&form, last_folder = QString()]() mutable { SaveChartAs(form, last_folder); });
+    AddChartPictures(calculator::FirstPageChart(form), form);
     AddMenuAction(form, form.Chart3, QStringLiteral("Copy Results"), "ActionCopyResults",
               [&form] { QGuiApplication::clipboard()->setText(ResultsForClipboard(form)); });
 }
