@@ -72,6 +72,38 @@ void Keystroke(benchmark::State &state, const std::vector<TStrategyLeg> &legs)
     }
 }
 
+// The same keystroke through one prepared position: each line and each
+// column of the table valued at once.
+void PreparedKeystroke(benchmark::State &state, const std::vector<TStrategyLeg> &legs)
+{
+    const TMarket market = Market();
+    const QDate earliest = EarliestExpiration(legs);
+    const qint64 life = kToday.daysTo(earliest);
+    const QDate chosen = kToday.addDays(life / 2);
+    constexpr int kPoints = 200;
+    constexpr double kLow = 70;
+    constexpr double kHigh = 140;
+    std::vector<double> line(kPoints), prices(kPoints), column(21), rows(21);
+    for (int i = 0; i < kPoints; ++i)
+        line[i] = kLow + (kHigh - kLow) * i / (kPoints - 1);
+    for (int row = 0; row < 21; ++row)
+        rows[row] = kLow + 3.5 * row;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(AnalyseStrategy(legs, market));
+        TStrategyPosition position(legs, market);
+        double sum = 0;
+        for (const QDate on : {earliest, kToday, chosen}) {
+            position.Profits(on, line, prices);
+            sum += prices.front();
+        }
+        for (int c = 0; c < 10; ++c) {
+            position.Profits(kToday.addDays(life * c / 9), rows, column);
+            sum += column.front();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
 void BM_StrategyKeystrokeIronCondor(benchmark::State &state)
 {
     Keystroke(state, PresetLegs(TPreset::IronCondor, Market(), kExpiration));
@@ -89,6 +121,24 @@ void BM_StrategyKeystrokeTwentyLegsTwoExpirations(benchmark::State &state)
     Keystroke(state, TwentyLegs(true));
 }
 BENCHMARK(BM_StrategyKeystrokeTwentyLegsTwoExpirations)->Unit(benchmark::kMicrosecond);
+
+void BM_PreparedKeystrokeIronCondor(benchmark::State &state)
+{
+    PreparedKeystroke(state, PresetLegs(TPreset::IronCondor, Market(), kExpiration));
+}
+BENCHMARK(BM_PreparedKeystrokeIronCondor)->Unit(benchmark::kMicrosecond);
+
+void BM_PreparedKeystrokeTwentyLegs(benchmark::State &state)
+{
+    PreparedKeystroke(state, TwentyLegs(false));
+}
+BENCHMARK(BM_PreparedKeystrokeTwentyLegs)->Unit(benchmark::kMicrosecond);
+
+void BM_PreparedKeystrokeTwentyLegsTwoExpirations(benchmark::State &state)
+{
+    PreparedKeystroke(state, TwentyLegs(true));
+}
+BENCHMARK(BM_PreparedKeystrokeTwentyLegsTwoExpirations)->Unit(benchmark::kMicrosecond);
 
 void BM_AnalyseStrategyCalendar(benchmark::State &state)
 {

@@ -131,8 +131,8 @@ public:
     // Speaks the results of the last computation again, as the fields show them.
     void SpeakResults();
 
-    // What the results shown were priced with, written only once a mode's
-    // result stands: in implied-volatility mode the solved volatility, unrounded.
+    // What the results shown were priced with, in implied-volatility mode the
+    // solved volatility unrounded; written only once a mode's result stands.
     const calculator::TPricedWith &PricedWith() const { return FPricedWith; }
 
     // The payoff legs of the last chart drawn.

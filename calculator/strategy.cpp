@@ -8,8 +8,11 @@
 #include "platform/exceptions.h"
 #include "platform/fp_faults.h"
 #include "pricing/black_scholes.h"
+#include "pricing/valuation.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <string>
 
@@ -153,21 +156,212 @@ double ValueOn(const TStrategyLeg &leg, const TMarket &market, const TDividend &
                        VolatilityOf(leg, market, volShift), Years(on, leg.Expiration));
 }
 
-double ProfitOn(const TStrategyLeg &leg, const TMarket &market, const TDividend &dividend, QDate on, double x,
-                double volShift)
+// One leg on one valuation date: what its value takes but the price.
+struct TLegTerms {
+    enum class TMethod : unsigned char {
+        Stock,    // the price, with the dividend once received
+        Expired,  // the value at expiration
+        Quiet,    // the engine's quiet path from the terms below
+        Stepwise, // a term would report or fault: valued afresh at each price, as alone
+    };
+    TMethod method = TMethod::Stepwise;
+    bool call = false;
+    bool dividendReceived = false;
+    double weight = 0;
+    double entry = 0;
+    double strike = 0;
+    double taken = 0; // the dividend discounted to the date, where taken off the price
+    double r = 0;
+    double sigma = 0;
+    double T = 0;
+    double rT = 0;
+    pricing::detail::Fixed fixed{}; // S, ln(S/K) and the numerator are the price's
+    std::size_t index = 0;          // the leg's place in the position
+};
+
+// The position on one valuation date, its legs' terms worked out once for
+// every price it is valued at. The values are those of the engine's public
+// functions bit for bit: the quiet path below runs the engine's own formulas
+// on the same numbers, and wherever it would report or fault the leg is
+// valued through the engine as alone, which then meets every report and
+// fault at its place.
+class TValuationDate {
+public:
+    TValuationDate(const std::vector<TStrategyLeg> &legs, const TMarket &market, const TDividend &dividend, QDate on,
+                   double volShift);
+
+    QDate date() const { return on_; }
+
+    // The position's profit or loss at x, the inputs checked.
+    double Profit(double x) const;
+
+private:
+    void PrepareOption(const TStrategyLeg &leg, TLegTerms &terms) const;
+    double Value(const TLegTerms &terms, double x) const;
+    double PlainValue(const TLegTerms &terms, double x, bool &plain) const;
+
+    const std::vector<TStrategyLeg> *legs_;
+    const TMarket *market_;
+    TDividend dividend_;
+    QDate on_;
+    double volShift_;
+    std::vector<TLegTerms> terms_;
+    bool allPlain_ = true; // no leg is Stepwise
+};
+
+TValuationDate::TValuationDate(const std::vector<TStrategyLeg> &legs, const TMarket &market, const TDividend &dividend,
+                               QDate on, double volShift)
+    : legs_(&legs), market_(&market), dividend_(dividend), on_(on), volShift_(volShift), terms_(legs.size())
 {
-    double value = ValueOn(leg, market, dividend, on, x, volShift);
-    if (!IsOption(leg) && dividend.paid && on >= dividend.date)
-        value += dividend.amount;
-    return Weight(leg) * (value - leg.EntryPrice);
+    // Faults of this arithmetic only choose a leg's method; those pending before stay pending.
+    const unsigned pending = platform::PendingFaults();
+    for (std::size_t i = 0; i < legs.size(); ++i) {
+        const TStrategyLeg &leg = legs[i];
+        TLegTerms &terms = terms_[i];
+        terms.index = i;
+        terms.call = leg.Kind == TLegKind::Call;
+        terms.weight = Weight(leg);
+        terms.entry = leg.EntryPrice;
+        terms.strike = leg.Strike;
+        if (!IsOption(leg)) {
+            terms.method = TLegTerms::TMethod::Stock;
+            terms.dividendReceived = dividend.paid && on >= dividend.date;
+        } else if (on >= leg.Expiration) {
+            terms.method = TLegTerms::TMethod::Expired;
+        } else {
+            PrepareOption(leg, terms);
+        }
+        allPlain_ = allPlain_ && terms.method != TLegTerms::TMethod::Stepwise;
+    }
+    platform::RestoreFaults(pending);
 }
 
-double PositionProfit(const std::vector<TStrategyLeg> &legs, const TMarket &market, const TDividend &dividend,
-                      QDate on, double x, double volShift)
+// The terms the engine's quiet path computes apart from the price, under its
+// own guards: where one fails the engine would report or step through, and
+// the leg stays Stepwise.
+void TValuationDate::PrepareOption(const TStrategyLeg &leg, TLegTerms &terms) const
 {
+    platform::ClearStaleFaults();
+    const double r = market_->Rate;
+    const double T = Years(on_, leg.Expiration);
+    if (dividend_.paid && on_ < dividend_.date && leg.Expiration > dividend_.date) {
+        const double exponent = -r * Years(on_, dividend_.date);
+        if (!std::isless(exponent, platform::detail::kExpOverflow))
+            return;
+        terms.taken = dividend_.amount * platform::Exp(exponent);
+    }
+    // The engine takes off a dividend of 0 with a discount over half the life.
+    if (!std::isless((-r) * T * 0.5, platform::detail::kExpOverflow))
+        return;
+    pricing::detail::Fixed strike{};
+    strike.K = leg.Strike;
+    if (!pricing::detail::QuietTermsAt(strike, r, T, terms.fixed))
+        return;
+    terms.r = r;
+    terms.T = T;
+    terms.rT = r * T;
+    terms.sigma = VolatilityOf(leg, *market_, volShift_);
+    platform::FenceResults(terms.taken, terms.rT, terms.sigma, terms.fixed.discounted);
+    if (platform::PendingFaults() == 0)
+        terms.method = TLegTerms::TMethod::Quiet;
+}
+
+double TValuationDate::Value(const TLegTerms &terms, double x) const
+{
+    switch (terms.method) {
+    case TLegTerms::TMethod::Stock:
+        return terms.dividendReceived ? x + dividend_.amount : x;
+    case TLegTerms::TMethod::Expired:
+        return terms.call ? pricing::MaxOf(x - terms.strike, 0.0) : pricing::MaxOf(terms.strike - x, 0.0);
+    case TLegTerms::TMethod::Stepwise:
+        return ValueOn((*legs_)[terms.index], *market_, dividend_, on_, x, volShift_);
+    case TLegTerms::TMethod::Quiet:
+        break;
+    }
+    // x less a dividend of +0 (none taken) is x, bit for bit.
+    const double adjusted = x - terms.taken;
+    platform::FenceResults(adjusted);
+    platform::RaisePendingFault();
+    platform::RequireOrdered(adjusted);
+    if (!(adjusted > 0))
+        return terms.call ? 0.0 : terms.fixed.discounted - adjusted;
+    pricing::detail::Fixed fixed = terms.fixed;
+    const double ratio = adjusted / fixed.K;
+    if (std::isgreater(ratio, 0.0)) {
+        fixed.S = adjusted;
+        fixed.lnSK = std::log(ratio);
+        fixed.numerator = fixed.lnSK + terms.rT;
+        const pricing::detail::D1D2 d = pricing::detail::Terms(fixed, terms.sigma);
+        if (!std::isunordered(d.d1, d.d2)) {
+            const double value = pricing::detail::ValueOf(terms.call, fixed, pricing::detail::CndPairOf(terms.call, d));
+            platform::FenceResults(value);
+            if (platform::PendingFaults() == 0) [[likely]]
+                return value;
+        }
+    }
+    platform::ClearStaleFaults();
+    return OptionValue(terms.call, adjusted, fixed.K, terms.r, terms.sigma, terms.T);
+}
+
+// Value's numbers where nothing on the way would fault, report or meet a NaN;
+// `plain` turns false where something might.
+double TValuationDate::PlainValue(const TLegTerms &terms, double x, bool &plain) const
+{
+    switch (terms.method) {
+    case TLegTerms::TMethod::Stock:
+    case TLegTerms::TMethod::Stepwise:
+        break;
+    case TLegTerms::TMethod::Expired: {
+        const double intrinsic = terms.call ? x - terms.strike : terms.strike - x;
+        plain = plain && !std::isnan(intrinsic);
+        return intrinsic > 0.0 ? intrinsic : 0.0;
+    }
+    case TLegTerms::TMethod::Quiet: {
+        const double adjusted = x - terms.taken;
+        if (!(adjusted > 0)) {
+            plain = plain && !std::isnan(adjusted);
+            return terms.call ? 0.0 : terms.fixed.discounted - adjusted;
+        }
+        pricing::detail::Fixed fixed = terms.fixed;
+        const double ratio = adjusted / fixed.K;
+        if (!std::isgreater(ratio, 0.0)) {
+            plain = false;
+            return 0;
+        }
+        fixed.S = adjusted;
+        fixed.lnSK = std::log(ratio);
+        fixed.numerator = fixed.lnSK + terms.rT;
+        const pricing::detail::D1D2 d = pricing::detail::Terms(fixed, terms.sigma);
+        if (std::isunordered(d.d1, d.d2)) {
+            plain = false;
+            return 0;
+        }
+        return pricing::detail::ValueOf(terms.call, fixed, pricing::detail::CndPairOf(terms.call, d));
+    }
+    }
+    // Stock: no leg is Stepwise here.
+    return terms.dividendReceived ? x + dividend_.amount : x;
+}
+
+// Every check the careful sum makes leg by leg passes when nothing faulted on
+// the way; one look at the flags at the end then stands for all of them, and
+// where it finds a fault the careful sum meets it again at its place.
+double TValuationDate::Profit(double x) const
+{
+    if (allPlain_ && platform::PendingFaults() == 0) [[likely]] {
+        platform::FenceInputs(x);
+        bool plain = true;
+        double total = 0;
+        for (const TLegTerms &terms : terms_)
+            total += terms.weight * (PlainValue(terms, x, plain) - terms.entry);
+        platform::FenceResults(total);
+        if (plain && platform::PendingFaults() == 0) [[likely]]
+            return total;
+        platform::ClearStaleFaults();
+    }
     double total = 0;
-    for (const TStrategyLeg &leg : legs)
-        total += ProfitOn(leg, market, dividend, on, x, volShift);
+    for (const TLegTerms &terms : terms_)
+        total += terms.weight * (Value(terms, x) - terms.entry);
     platform::FenceResults(total);
     platform::RaisePendingFault();
     return total;
@@ -208,15 +402,12 @@ void AddGreeks(const TStrategyLeg &leg, const TMarket &market, const TDividend &
     summary.Rho += weight * (rho / 100);
 }
 
-// Half a cent: a profit or loss the searches cannot tell from 0.
-constexpr double kHalfCent = 0.005;
-
 // The position's profit or loss at its earliest expiration, by security price.
 class TExpirationProfile {
 public:
     TExpirationProfile(const std::vector<TStrategyLeg> &legs, const TMarket &market, double volShift)
         : legs_(legs), market_(market), dividend_(DividendOf(market)), date_(EarliestExpiration(legs)),
-          volShift_(volShift)
+          volShift_(volShift), valuation_(legs, market, dividend_, date_, volShift)
     {
         for (const TStrategyLeg &leg : legs) {
             const double weight = Weight(leg);
@@ -234,7 +425,7 @@ public:
         Sample();
     }
 
-    double operator()(double x) const { return PositionProfit(legs_, market_, dividend_, date_, x, volShift_); }
+    double operator()(double x) const { return valuation_.Profit(x); }
 
     // The summary's figures at the expiration.
     void Summarise(TStrategySummary &summary) const;
@@ -258,6 +449,7 @@ private:
     const TDividend dividend_;
     const QDate date_;
     const double volShift_;
+    const TValuationDate valuation_;
     double tailSlope_ = 0; // beyond every price sampled the profile is a line of this slope
     double scale_ = 0;
     double tolerance_ = 0;
@@ -332,8 +524,10 @@ void TExpirationProfile::Sample()
         if ((top || bottom) && !(top && bottom)) {
             const double at = Extremum(x_[i - 1], x_[i + 1], top);
             const double value = (*this)(at);
-            if (std::abs(value) < kHalfCent) {
-                // A touch of 0 that the search cannot tell from one half a cent away.
+            if (IsZero(value)) {
+                // A touch of 0. An extreme just beyond 0 is no touch: it is
+                // kept as a sample, and the break-evens on either side of it
+                // are searched for like any other, however close together.
                 x.push_back(at);
                 y.push_back(0);
                 continue;
@@ -504,13 +698,108 @@ double LegValue(const TStrategyLeg &leg, const TMarket &market, QDate on, double
     return value;
 }
 
-double StrategyProfit(const std::vector<TStrategyLeg> &legs, const TMarket &market, QDate on, double x,
-                      double volShift)
+// The valuation dates a position keeps: a table's columns and a chart's lines.
+constexpr std::size_t kKeptDates = 32;
+
+struct TStrategyPosition::TData {
+    std::vector<TStrategyLeg> legs;
+    TMarket market;
+    double volShift = 0;
+    TDividend dividend;
+    // What checking the inputs left pending, as StrategyProfit meets it after its checks.
+    unsigned checkFaults = 0;
+    std::vector<TValuationDate> dates;
+    std::size_t oldest = 0;
+
+    const TValuationDate &On(QDate on)
+    {
+        for (const TValuationDate &date : dates)
+            if (date.date() == on)
+                return date;
+        if (dates.size() < kKeptDates)
+            return dates.emplace_back(legs, market, dividend, on, volShift);
+        TValuationDate &replaced = dates[oldest];
+        oldest = (oldest + 1) % kKeptDates;
+        return replaced = TValuationDate(legs, market, dividend, on, volShift);
+    }
+};
+
+TStrategyPosition::TStrategyPosition(const std::vector<TStrategyLeg> &legs, const TMarket &market, double volShift)
+    : data_(std::make_unique<TData>())
 {
     platform::ClearStaleFaults();
     CheckPosition(legs, market, volShift);
-    CheckValuation(market, on, x);
-    return PositionProfit(legs, market, DividendOf(market), on, x, volShift);
+    data_->checkFaults = platform::PendingFaults();
+    platform::ClearStaleFaults();
+    data_->legs = legs;
+    data_->market = market;
+    data_->volShift = volShift;
+    data_->dividend = DividendOf(market);
+    data_->dates.reserve(kKeptDates);
+}
+
+TStrategyPosition::~TStrategyPosition() = default;
+TStrategyPosition::TStrategyPosition(TStrategyPosition &&) noexcept = default;
+TStrategyPosition &TStrategyPosition::operator=(TStrategyPosition &&) noexcept = default;
+
+double TStrategyPosition::Profit(QDate on, double x)
+{
+    double profit = 0;
+    Profits(on, std::span<const double>(&x, 1), std::span<double>(&profit, 1));
+    return profit;
+}
+
+void TStrategyPosition::Profits(QDate on, std::span<const double> xs, std::span<double> profits)
+{
+    const std::size_t count = std::min(xs.size(), profits.size());
+    const TValuationDate *date = nullptr;
+    for (std::size_t i = 0; i < count; ++i) {
+        platform::ClearStaleFaults();
+        if (data_->checkFaults != 0) [[unlikely]]
+            platform::RestoreFaults(data_->checkFaults);
+        CheckValuation(data_->market, on, xs[i]);
+        if (date == nullptr)
+            date = &data_->On(on);
+        profits[i] = date->Profit(xs[i]);
+    }
+}
+
+namespace {
+
+bool SameBits(double a, double b)
+{
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+bool SameLeg(const TStrategyLeg &a, const TStrategyLeg &b)
+{
+    return a.Kind == b.Kind && a.IsLong == b.IsLong && a.Quantity == b.Quantity && SameBits(a.Strike, b.Strike) &&
+           a.Expiration == b.Expiration && SameBits(a.Volatility, b.Volatility) &&
+           SameBits(a.EntryPrice, b.EntryPrice);
+}
+
+} // namespace
+
+bool TStrategyPosition::Holds(const std::vector<TStrategyLeg> &legs, const TMarket &market, double volShift) const
+{
+    const TMarket &held = data_->market;
+    return SameBits(volShift, data_->volShift) && SameBits(market.SecurityPrice, held.SecurityPrice) &&
+           SameBits(market.Rate, held.Rate) && SameBits(market.Volatility, held.Volatility) &&
+           SameBits(market.Dividend, held.Dividend) && market.DividendDate == held.DividendDate &&
+           market.CalculationDate == held.CalculationDate &&
+           std::equal(legs.begin(), legs.end(), data_->legs.begin(), data_->legs.end(), SameLeg);
+}
+
+double StrategyProfit(const std::vector<TStrategyLeg> &legs, const TMarket &market, QDate on, double x,
+                      double volShift)
+{
+    // The window values one position at hundreds of prices and dates in a row.
+    thread_local std::optional<TStrategyPosition> last;
+    if (!last || !last->Holds(legs, market, volShift)) {
+        last.reset();
+        last.emplace(legs, market, volShift);
+    }
+    return last->Profit(on, x);
 }
 
 QDate EarliestExpiration(const std::vector<TStrategyLeg> &legs)

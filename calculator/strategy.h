@@ -5,7 +5,10 @@
 
 #include <QDate>
 
+#include <cstddef>
+#include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 // A position of several legs, bought and sold: calls, puts and stock, each
@@ -72,9 +75,42 @@ inline constexpr int kContractSize = 100;
 // The whole position's profit or loss in currency, closed on `on` with the
 // security at x, every volatility shifted by `volShift` (a fraction, added).
 // On or after a leg's expiration, that leg counts its value at expiration.
-// Raises platform::Exception on bad input, its text naming the field.
+// Raises platform::Exception on bad input, its text naming the field. Calls
+// that repeat the position of the last call on this thread reuse its
+// preparation, as a TStrategyPosition would.
 double StrategyProfit(const std::vector<TStrategyLeg> &legs, const TMarket &market, QDate on, double x,
                       double volShift = 0);
+
+// A position checked once and valued at many prices and dates, as a chart's
+// lines and a table of prices by dates need it: what does not depend on the
+// security price (each leg's life, its discount factors, the dividend taken
+// off, the shifted volatilities) is worked out once per valuation date and
+// kept for the dates last asked for. Every result is StrategyProfit's at the
+// same inputs, bit for bit, and every refusal or fault is the one
+// StrategyProfit would raise. It keeps its own copy of the inputs; one object
+// is used on one thread at a time.
+class TStrategyPosition {
+public:
+    // Raises platform::Exception on bad input, as StrategyProfit does.
+    TStrategyPosition(const std::vector<TStrategyLeg> &legs, const TMarket &market, double volShift = 0);
+    ~TStrategyPosition();
+    TStrategyPosition(TStrategyPosition &&) noexcept;
+    TStrategyPosition &operator=(TStrategyPosition &&) noexcept;
+
+    // StrategyProfit(legs, market, on, x, volShift).
+    double Profit(QDate on, double x);
+
+    // Profit(on, xs[i]) into profits[i], for as many prices as both hold, in
+    // order: it raises where the first of them would.
+    void Profits(QDate on, std::span<const double> xs, std::span<double> profits);
+
+    // Whether this position was prepared from exactly these inputs (bit for bit).
+    bool Holds(const std::vector<TStrategyLeg> &legs, const TMarket &market, double volShift) const;
+
+private:
+    struct TData;
+    std::unique_ptr<TData> data_;
+};
 
 struct TStrategySummary {
     double NetPremium = 0;           // currency, positive when paid

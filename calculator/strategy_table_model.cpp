@@ -7,6 +7,7 @@
 #include "calculator/field_text.h"
 #include "calculator/over_time.h"
 #include "calculator/over_time_model.h"
+#include "platform/stale_marks.h"
 
 #include <QBrush>
 #include <QLocale>
@@ -78,6 +79,16 @@ void TStrategyTableModel::Update(const std::vector<TStrategyLeg> &legs, const TM
     }
 }
 
+void TStrategyTableModel::SetStale(const QString &reason)
+{
+    if (reason == staleReason_)
+        return;
+    staleReason_ = reason;
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                         {Qt::ForegroundRole, Qt::BackgroundRole, Qt::ToolTipRole});
+}
+
 QDate TStrategyTableModel::DateOf(int column) const
 {
     return calculationDate_.addDays(days_.at(column));
@@ -120,13 +131,22 @@ QVariant TStrategyTableModel::data(const QModelIndex &index, int role) const
         return {};
     const double amount = amounts_[index.row() * days_.size() + index.column()];
     const bool empty = !std::isfinite(amount);
+    // The shades would tell amounts the inputs no longer give, and grey text
+    // would not read on them.
+    if (!staleReason_.isEmpty()) {
+        if (role == Qt::ForegroundRole)
+            return QBrush(platform::TStaleMarks::kGrey);
+        if (role == Qt::BackgroundRole)
+            return QBrush(Qt::white);
+    }
     switch (role) {
     case Qt::DisplayRole:
         return empty ? QString() : WholeUnits(amount);
     case Qt::UserRole:
         return empty ? QVariant() : QVariant(amount);
     case Qt::ToolTipRole:
-        return (empty ? QStringLiteral("Not computable") : QStringLiteral("Profit/loss ") + Cents(amount)) +
+        return (staleReason_.isEmpty() ? QString() : staleReason_ + u'\n') +
+               (empty ? QStringLiteral("Not computable") : QStringLiteral("Profit/loss ") + Cents(amount)) +
                QStringLiteral(" if closed on %1 at %2")
                    .arg(QLocale().toString(DateOf(index.column()), QLocale::ShortFormat),
                         NumberText(prices_[index.row()]));

@@ -40,6 +40,11 @@ public:
     double PriceOf(int row) const { return prices_.at(row); }
     int SpotRow() const { return spotRow_; }
 
+    // While the reason is not empty the table is stale: its cells read in
+    // grey on white, their tooltips led by the reason.
+    void SetStale(const QString &reason);
+    const QString &StaleReason() const { return staleReason_; }
+
     // Tab-separated, as the second page's Copy Table writes it.
     QString CopyText() const;
 
@@ -56,6 +61,7 @@ private:
     double largest_ = 0;
     QDate calculationDate_;
     QFont bold_;
+    QString staleReason_;
 };
 
 } // namespace calculator

@@ -22,8 +22,10 @@ using calculator::AnalyseStrategy;
 using calculator::StrategyProfit;
 using calculator::TLegKind;
 using calculator::TMarket;
+using calculator::LegValue;
 using calculator::TPreset;
 using calculator::TStrategyLeg;
+using calculator::TStrategyPosition;
 using calculator::TStrategySummary;
 
 const QDate kToday(2026, 3, 2);
@@ -595,6 +597,111 @@ TEST(StrategySummary, ChanceBelowPricesAtOrNearZeroMakesNoReport)
     }
     platform::SetMathErrorReporter({});
     EXPECT_TRUE(reports.empty()) << reports.front();
+}
+
+// Where a leg outlives the earliest expiration the line there curves: a long
+// straddle three months out, with a short put at 1 (worth nothing at these
+// prices) expiring in a month. Its lowest point moved to 0 is one break-even;
+// moved just below, two, each found to a cent and a relative 1e-6 however
+// close together; just above, none. The lowest point and the roots come from
+// a golden-section search and a bisection of the line written here.
+TEST(AnalyseStrategy, CurvedLineAtAndNearZeroAtItsLowest)
+{
+    TMarket market;
+    market.SecurityPrice = 100;
+    market.Rate = 0.03;
+    market.Volatility = 0.25;
+    market.CalculationDate = kToday;
+    const QDate earliest = kToday.addDays(30);
+    std::vector<TStrategyLeg> legs(3);
+    legs[0] = {TLegKind::Call, true, 1, 100, kToday.addDays(90), 0, 0};
+    legs[1] = {TLegKind::Put, true, 1, 100, kToday.addDays(90), 0, 0};
+    legs[2] = {TLegKind::Put, false, 1, 1, earliest, 0, 0};
+    const auto profit = [&](double x) { return StrategyProfit(legs, market, earliest, x); };
+
+    double a = 80, b = 120;
+    for (int i = 0; i < 200; ++i) {
+        const double c = a + (b - a) * 0.381966, d = a + (b - a) * 0.618034;
+        if (profit(c) < profit(d))
+            b = d;
+        else
+            a = c;
+    }
+    const double lowestAt = (a + b) / 2;
+    const double lowest = profit(lowestAt);
+    const auto root = [&](double lo, double hi) {
+        const bool loPositive = profit(lo) > 0;
+        for (int i = 0; i < 200; ++i) {
+            const double mid = (lo + hi) / 2;
+            if ((profit(mid) > 0) == loPositive)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        return (lo + hi) / 2;
+    };
+
+    for (const double target : {0.0, -0.004, -0.0004, 0.004}) {
+        // Each unit of the entry price takes a contract's worth off the whole line.
+        legs[0].EntryPrice = (lowest - target) / 100;
+        SCOPED_TRACE(MarketText(market) + LegsText(legs) + " lowest " + std::to_string(target));
+        std::vector<double> expected;
+        if (target == 0)
+            expected = {lowestAt};
+        else if (target < 0)
+            expected = {root(lowestAt - 5, lowestAt), root(lowestAt, lowestAt + 5)};
+        const std::vector<double> found = AnalyseStrategy(legs, market).BreakEvens;
+        ASSERT_EQ(found.size(), expected.size());
+        for (std::size_t i = 0; i < found.size(); ++i)
+            EXPECT_NEAR(found[i], expected[i], std::min(0.01, 1e-6 * expected[i])) << "break-even " << i;
+    }
+}
+
+// A prepared position gives StrategyProfit's numbers bit for bit, over more
+// dates than it keeps, in any order: against the legs valued one by one and
+// summed as the model sums them.
+TEST(TStrategyPosition, ValuesEachDateAsTheLegsSummed)
+{
+    TMarket market = PresetMarket();
+    market.Dividend = 1.5;
+    market.DividendDate = kToday.addDays(25);
+    std::vector<TStrategyLeg> legs = calculator::PresetLegs(TPreset::IronCondor, market, kToday.addDays(40));
+    TStrategyLeg later = Leg(TLegKind::Call, true, 3, 105, 2.5);
+    later.Expiration = kToday.addDays(70);
+    later.Volatility = 0.4;
+    legs.push_back(later);
+    legs.push_back(Leg(TLegKind::Stock, false, 50, 0, 99));
+    SCOPED_TRACE(MarketText(market) + LegsText(legs));
+    const double shift = 0.05;
+
+    const auto summed = [&](QDate on, double x) {
+        double total = 0;
+        for (const TStrategyLeg &leg : legs) {
+            double value = LegValue(leg, market, on, x, shift);
+            if (leg.Kind == TLegKind::Stock && on >= market.DividendDate)
+                value += market.Dividend;
+            total += (leg.IsLong ? 1 : -1) * leg.Quantity * (leg.Kind == TLegKind::Stock ? 1 : 100) *
+                     (value - leg.EntryPrice);
+        }
+        return total;
+    };
+    TStrategyPosition position(legs, market, shift);
+    const std::vector<double> prices = {0, 0.5, 60, 95.25, 100, 104.9, 180, 1e6};
+    std::vector<double> profits(prices.size());
+    for (const int day : {0, 24, 25, 26, 39, 40, 41, 70, 75, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+                          17, 18, 19, 20, 21, 22, 23, 27, 28, 29, 30, 31, 0, 24, 40, 70}) {
+        const QDate on = kToday.addDays(day);
+        position.Profits(on, prices, profits);
+        for (std::size_t i = 0; i < prices.size(); ++i) {
+            EXPECT_EQ(profits[i], summed(on, prices[i])) << "day " << day << " x " << prices[i];
+            EXPECT_EQ(position.Profit(on, prices[i]), profits[i]) << "day " << day << " x " << prices[i];
+        }
+    }
+    const double bad[] = {100, -1};
+    EXPECT_THROW(position.Profits(kToday, bad, profits), platform::Exception);
+    EXPECT_THROW(position.Profit(kToday.addDays(-1), 100), platform::Exception);
+    EXPECT_TRUE(position.Holds(legs, market, shift));
+    EXPECT_FALSE(position.Holds(legs, market, 0));
 }
 
 } // namespace

@@ -9,12 +9,14 @@
 #include "platform/announcer.h"
 #include "platform/controls.h"
 #include "platform/line_series.h"
+#include "platform/stale_marks.h"
 #include "ui/chart_menu.h"
 #include "ui/strategy_window.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QBrush>
 #include <QChart>
 #include <QClipboard>
 #include <QComboBox>
@@ -30,6 +32,7 @@
 #include <QToolTip>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPen>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -433,13 +436,27 @@ TEST_F(StrategyWindowTest, BadInputIsShownBesideItsFieldAndMarksTheResultsStale)
         EXPECT_TRUE(c.shownIn->isVisibleTo(&window));
         EXPECT_TRUE(c.shownIn->text().startsWith(QString::fromLatin1(c.reason))) << c.shownIn->text().toStdString();
         EXPECT_FALSE(c.shownIn->text().isEmpty());
-        EXPECT_EQ(window.StaleReason(), c.shownIn->text());
+        const QString reason = c.shownIn->text();
+        EXPECT_EQ(window.StaleReason(), reason);
         EXPECT_EQ(window.EditNet->text(), net) << "the last results stay, marked";
-        EXPECT_TRUE(window.EditNet->property("stale").toBool());
+        for (const QLineEdit *result : {window.EditNet, window.EditBreakEvens, window.EditRho})
+            EXPECT_EQ(result->palette().color(QPalette::Text), platform::TStaleMarks::kGrey)
+                << result->objectName().toStdString();
+        for (const platform::TLineSeries *line : {window.ExpirationLine, window.TodayLine, window.ChosenLine}) {
+            EXPECT_EQ(line->pen().color(), platform::TStaleMarks::kGrey) << line->objectName().toStdString();
+            EXPECT_EQ(line->pen().style(), Qt::DashLine) << line->objectName().toStdString();
+        }
+        const QModelIndex cell = window.Table->index(0, 0);
+        EXPECT_EQ(cell.data(Qt::ForegroundRole).value<QBrush>().color(), platform::TStaleMarks::kGrey);
+        EXPECT_TRUE(cell.data(Qt::ToolTipRole).toString().startsWith(reason));
         RetypeIn(c.field, kept);
         EXPECT_TRUE(window.StaleReason().isEmpty());
         EXPECT_FALSE(c.shownIn->isVisibleTo(&window));
-        EXPECT_FALSE(window.EditNet->property("stale").toBool());
+        EXPECT_NE(window.EditNet->palette().color(QPalette::Text), platform::TStaleMarks::kGrey);
+        EXPECT_EQ(window.ExpirationLine->pen(), QPen(QColor(0, 0, 255), 3));
+        EXPECT_EQ(window.ChosenLine->pen(), QPen(QColor(190, 90, 0), 2, Qt::DashLine));
+        EXPECT_NE(cell.data(Qt::ForegroundRole).value<QBrush>().color(), platform::TStaleMarks::kGrey);
+        EXPECT_FALSE(cell.data(Qt::ToolTipRole).toString().startsWith(reason));
     }
     EXPECT_TRUE(TakeBoxes().empty());
 }
@@ -609,7 +626,7 @@ TEST_F(StrategyChartTest, PointerReadsTheSecurityPriceTheThreeLinesAndTheBreakEv
     RetypeIn(window.EditSecurityPrice, QStringLiteral("10x"));
     ASSERT_FALSE(window.StaleReason().isEmpty());
     const QString stale = TooltipAt(window, 100);
-    EXPECT_TRUE(stale.startsWith(QStringLiteral("Not up to date: ") + window.StaleReason() + u'\n'))
+    EXPECT_TRUE(stale.startsWith(window.StaleReason() + u'\n'))
         << stale.toStdString();
     ExpectReadout(stale.section(u'\n', 1), QStringLiteral("\n"), QStringLiteral("stale"));
 }

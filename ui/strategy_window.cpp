@@ -17,6 +17,7 @@
 #include "platform/fp_faults.h"
 #include "platform/handler_guard.h"
 #include "platform/line_series.h"
+#include "platform/stale_marks.h"
 #include "ui/chart_menu.h"
 
 #include <QAction>
@@ -63,7 +64,6 @@ namespace {
 const QColor kExpirationColour(0, 0, 255);
 const QColor kTodayColour(0, 128, 0);
 const QColor kChosenColour(190, 90, 0);
-const QColor kStaleGrey(105, 105, 105);
 
 // Points on each line besides the strikes: enough for a smooth curve at any
 // window size, few enough for a keystroke.
@@ -319,13 +319,7 @@ public:
         return window_.drawn_->market.SecurityPrice;
     }
 
-    QString PointerTip(const QString &readout) const override
-    {
-        if (window_.stale_.isEmpty())
-            return readout;
-        const QString reason = QStringLiteral("Not up to date: ") + window_.stale_;
-        return readout.isEmpty() ? reason : reason + u'\n' + readout;
-    }
+    QString PointerTip(const QString &readout) const override { return window_.Stale->TipWith(readout); }
 
     // "Buy 1 Call 100, Sell 1 Call 110 (expiring 4/2/26); security price 100".
     QString PictureTitle() const override
@@ -659,6 +653,17 @@ TStrategyWindow::TStrategyWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     // The read-out cursor's words, spoken as the cursor moves along the chart.
     connect(Chart, &platform::TChartView::readoutSpoken, Announcements, &platform::Announcer::announce);
 
+    Stale = new platform::TStaleMarks(this);
+    for (QLineEdit *field : {EditNet, EditMaxProfit, EditMaxLoss, EditBreakEvens, EditProbability, EditDelta,
+                             EditGamma, EditTheta, EditVega, EditRho})
+        Stale->AddField(field);
+    for (platform::TLineSeries *line : {ExpirationLine, TodayLine, ChosenLine})
+        Stale->AddLine(line);
+    Stale->AddFollower([this](const QString &reason) {
+        Table->SetStale(reason);
+        Chart->setToolTip(reason);
+    });
+
     Legs->SetEditHandler([this](std::vector<TStrategyLeg> legs, const QString &what) {
         TStrategyState after = state_;
         after.Legs = std::move(legs);
@@ -948,7 +953,7 @@ void TStrategyWindow::Recompute(bool spoken)
     if (LegsError->text().startsWith(QStringLiteral("leg"), Qt::CaseInsensitive) || !LegsError->text().isEmpty())
         SetError(LegsError, {});
     ShowSummary(summary);
-    ClearStale();
+    Stale->Clear();
     if (spoken)
         Announcements->announceAfterPause(SummaryText());
 }
@@ -976,10 +981,15 @@ void TStrategyWindow::ShowSummary(const TStrategySummary &summary)
     EditRho->setText(Figure(summary.Rho));
 }
 
+QString TStrategyWindow::StaleReason() const
+{
+    return Stale->Reason();
+}
+
 QString TStrategyWindow::SummaryText() const
 {
-    if (!stale_.isEmpty())
-        return stale_;
+    if (Stale->IsMarked())
+        return Stale->Reason();
     if (!summary_)
         return {};
     return QStringLiteral("%1, largest profit %2, largest loss %3, break-even %4, probability of profit %5, "
@@ -1070,42 +1080,8 @@ void TStrategyWindow::DrawLines(const std::vector<TStrategyLeg> &legs, const TMa
 
 void TStrategyWindow::MarkStale(const QString &reason)
 {
-    stale_ = reason;
-    for (QLineEdit *field : {EditNet, EditMaxProfit, EditMaxLoss, EditBreakEvens, EditProbability, EditDelta,
-                             EditGamma, EditTheta, EditVega, EditRho}) {
-        QPalette palette = field->palette();
-        palette.setColor(QPalette::Text, kStaleGrey);
-        field->setPalette(palette);
-        field->setProperty("stale", true);
-    }
-    for (platform::TLineSeries *line : {ExpirationLine, TodayLine, ChosenLine}) {
-        QPen pen = line->pen();
-        pen.setColor(kStaleGrey);
-        pen.setStyle(Qt::DashLine);
-        line->setPen(pen);
-    }
-    Chart->setToolTip(QStringLiteral("Not up to date: ") + reason);
-    GridTable->setToolTip(QStringLiteral("Not up to date: ") + reason);
-    GridTable->setEnabled(false);
+    Stale->Mark(reason);
     Announcements->announceAfterPause(reason);
-}
-
-void TStrategyWindow::ClearStale()
-{
-    if (stale_.isEmpty())
-        return;
-    stale_.clear();
-    for (QLineEdit *field : {EditNet, EditMaxProfit, EditMaxLoss, EditBreakEvens, EditProbability, EditDelta,
-                             EditGamma, EditTheta, EditVega, EditRho}) {
-        field->setPalette(QPalette());
-        field->setProperty("stale", false);
-    }
-    ExpirationLine->setPen(QPen(kExpirationColour, 3));
-    TodayLine->setPen(QPen(kTodayColour, 2));
-    ChosenLine->setPen(QPen(kChosenColour, 2, Qt::DashLine));
-    Chart->setToolTip({});
-    GridTable->setToolTip({});
-    GridTable->setEnabled(true);
 }
 
 // The first page's side.

@@ -32,6 +32,7 @@ namespace platform {
 class Announcer;
 class TChartView;
 class TLineSeries;
+class TStaleMarks;
 } // namespace platform
 
 // "Varigon Strategy": a position of several legs with its market, its summary,
@@ -92,6 +93,9 @@ public:
 
     QUndoStack *Undo = nullptr;
     platform::Announcer *Announcements = nullptr;
+    // The summary, the three profit lines and the table, marked while they do
+    // not answer to the inputs shown.
+    platform::TStaleMarks *Stale = nullptr;
 
     // What a position file saves.
     const calculator::TStrategyState &State() const { return state_; }
@@ -111,7 +115,7 @@ public:
     void UsePreset();
 
     // The results no longer match the inputs shown; the reason, or empty.
-    QString StaleReason() const { return stale_; }
+    QString StaleReason() const;
 
     // The summary as one sentence, as a screen reader speaks it.
     QString SummaryText() const;
@@ -147,11 +151,9 @@ private:
     void FollowEarliestExpiration(const calculator::TMarket &market);
     void FollowVolatilities(const calculator::TMarket &market);
     void MarkStale(const QString &reason);
-    void ClearStale();
 
     calculator::TStrategyState state_;
     bool applying_ = false;
-    QString stale_;
     std::optional<calculator::TStrategySummary> summary_;
     std::optional<Drawn> drawn_;
     calculator::TAxisLabels *axes_ = nullptr;
