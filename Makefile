@@ -11,10 +11,10 @@ FUZZ_SECONDS ?= 60
 .PHONY: deps build run test bench fuzz soak memcheck screenshot package clean
 
 deps:
-	@scripts/install-deps $(BENCH_DEPS)
+	@scripts/install-deps test $(BENCH_DEPS)
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS) >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVARIGON_TESTS=ON -DVARIGON_BENCH=ON $(CMAKE_ARGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
@@ -24,7 +24,14 @@ test: build
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
 
-run: build
+# Only what the program needs, and only the program: a first start on a fresh
+# machine takes a minute, not the whole test set-up. A tree that make test
+# configured keeps its tests.
+run:
+	@scripts/install-deps run
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DVARIGON_TESTS=OFF -DVARIGON_BENCH=OFF) $(CMAKE_ARGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target varigon
 	$(BUILD)/varigon
 
 screenshot: build

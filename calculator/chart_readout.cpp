@@ -18,7 +18,9 @@
 #include <QGraphicsLineItem>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPen>
+#include <QRadioButton>
 #include <QTimer>
 #include <QToolTip>
 #include <QValueAxis>
@@ -158,7 +160,23 @@ public:
     }
 
     QString PointerTip(const QString &readout) const override { return form_.Stale->TipWith(readout); }
-    QString PictureTitle() const override { return form_.Chart3->accessibleName(); }
+    // "Call, strike 100, 30 days, bought at 3.0852"; parts whose field is empty are left out.
+    QString PictureTitle() const override
+    {
+        const QString strike = form_.EditStrike->text().trimmed();
+        const QString life = form_.EditLife->text().trimmed();
+        const QString price = form_.EditOptPrice->text().trimmed();
+        QStringList parts{form_.RadioButtonCall->isChecked() ? QStringLiteral("Call") : QStringLiteral("Put")};
+        if (!strike.isEmpty())
+            parts.append(QStringLiteral("strike ") + strike);
+        if (!life.isEmpty())
+            parts.append(life + (life == u"1" ? QStringLiteral(" day") : QStringLiteral(" days")));
+        if (!price.isEmpty())
+            parts.append(QStringLiteral("bought at ") + price);
+        // A decimal comma would read as one more part.
+        const bool comma = strike.contains(u',') || price.contains(u',');
+        return parts.join(comma ? QStringLiteral("; ") : QStringLiteral(", "));
+    }
 
     // "call-K100-30d".
     QString PictureName() const override

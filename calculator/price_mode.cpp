@@ -4,6 +4,7 @@
 #include "calculator/main_form.h"
 
 #include "calculator/conversions.h"
+#include "calculator/field_tips.h"
 #include "calculator/field_text.h"
 #include "pricing/black_scholes.h"
 
@@ -23,9 +24,10 @@ using calculator::WriteText;
 void TMainForm::CalculatePrice()
 {
     // The volatility is an input from here on: the solved figure's tooltip
-    // goes (tested first, as setting it notifies even when nothing changes).
-    if (!EditVol->toolTip().isEmpty())
-        EditVol->setToolTip({});
+    // gives way to the field's own (tested first, as setting it notifies even
+    // when nothing changes).
+    if (const QString own = calculator::FieldTip(EditVol->objectName()); EditVol->toolTip() != own)
+        EditVol->setToolTip(own);
     if (!PositiveWhole(EditLife) || !PositiveReal(EditSecurityPrice) || !PositiveReal(EditStrike) ||
         !PositiveReal(EditVol))
         return;

@@ -5,7 +5,6 @@
 
 #include <QDate>
 
-#include <cstddef>
 #include <memory>
 #include <optional>
 #include <span>
@@ -88,7 +87,9 @@ double StrategyProfit(const std::vector<TStrategyLeg> &legs, const TMarket &mark
 // kept for the dates last asked for. Every result is StrategyProfit's at the
 // same inputs, bit for bit, and every refusal or fault is the one
 // StrategyProfit would raise. It keeps its own copy of the inputs; one object
-// is used on one thread at a time.
+// is used on one thread at a time. A window builds one when its inputs change
+// (or keeps it while Holds says they have not) and values each line and each
+// column of its table with one call of Profits.
 class TStrategyPosition {
 public:
     // Raises platform::Exception on bad input, as StrategyProfit does.

@@ -41,8 +41,8 @@ void TStrategyTableModel::SetFont(const QFont &font)
     bold_.setBold(true);
 }
 
-void TStrategyTableModel::Update(const std::vector<TStrategyLeg> &legs, const TMarket &market, double volShift,
-                                 double xMin, double xMax)
+bool TStrategyTableModel::Update(TStrategyPosition &position, const std::vector<TStrategyLeg> &legs,
+                                 const TMarket &market, double xMin, double xMax)
 {
     int spotRow = -1;
     bool spotIsRound = false;
@@ -50,18 +50,29 @@ void TStrategyTableModel::Update(const std::vector<TStrategyLeg> &legs, const TM
     const QDate earliest = EarliestExpiration(legs);
     const auto life = static_cast<std::int32_t>(market.CalculationDate.daysTo(earliest));
     std::vector<std::int32_t> days = OverTimeDays(std::max<std::int32_t>(life, 1));
-    std::vector<double> amounts;
-    amounts.reserve(prices.size() * days.size());
+
+    // A date's prices at once, then into their places row by row.
+    std::vector<double> amounts(prices.size() * days.size());
+    std::vector<double> column(prices.size());
+    for (std::size_t c = 0; c < days.size(); ++c) {
+        position.Profits(market.CalculationDate.addDays(days[c]), prices, column);
+        for (std::size_t r = 0; r < prices.size(); ++r)
+            amounts[r * days.size() + c] = column[r];
+    }
     double largest = 0;
-    for (const double price : prices)
-        for (const std::int32_t day : days) {
-            const double amount = StrategyProfit(legs, market, market.CalculationDate.addDays(day), price, volShift);
-            amounts.push_back(amount);
-            if (std::isfinite(amount))
-                largest = std::max(largest, std::abs(amount));
-        }
+    for (const double amount : amounts)
+        if (std::isfinite(amount))
+            largest = std::max(largest, std::abs(amount));
+    // The whole units' length, sign included, of the largest amount.
+    int longest = 1;
+    for (double whole = std::nearbyint(largest); whole >= 10; whole /= 10)
+        ++longest;
+    ++longest;
 
     const bool sameShape = prices.size() == prices_.size() && days.size() == days_.size();
+    const bool sameHeaders = sameShape && prices == prices_ && days == days_ && spotRow == spotRow_ &&
+                             market.CalculationDate == calculationDate_;
+    const bool widths = !sameHeaders || longest != longest_;
     if (!sameShape)
         beginResetModel();
     prices_ = std::move(prices);
@@ -69,14 +80,20 @@ void TStrategyTableModel::Update(const std::vector<TStrategyLeg> &legs, const TM
     days_ = std::move(days);
     amounts_ = std::move(amounts);
     largest_ = largest;
+    longest_ = longest;
     calculationDate_ = market.CalculationDate;
     if (!sameShape) {
         endResetModel();
-    } else if (!prices_.empty()) {
+        return true;
+    }
+    if (prices_.empty())
+        return widths;
+    if (!sameHeaders) {
         emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
         emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
-        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
     }
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    return widths;
 }
 
 void TStrategyTableModel::SetStale(const QString &reason)

@@ -26,10 +26,12 @@ class TStrategyTableModel : public QAbstractTableModel {
 public:
     explicit TStrategyTableModel(QObject *parent = nullptr);
 
-    // Computes the table for the position over [xMin, xMax]. Raises
-    // platform::Exception where the model refuses the position.
-    void Update(const std::vector<TStrategyLeg> &legs, const TMarket &market, double volShift, double xMin,
-                double xMax);
+    // Computes the table for the position, prepared from these legs and
+    // market, over [xMin, xMax]. Raises platform::Exception where the model
+    // refuses the position. True where the texts' widths may have changed:
+    // other headers, or a longest amount of another length.
+    bool Update(TStrategyPosition &position, const std::vector<TStrategyLeg> &legs, const TMarket &market,
+                double xMin, double xMax);
 
     // The view's font: the security price's row and the calculation date's
     // column show it bold.
@@ -59,6 +61,7 @@ private:
     std::vector<std::int32_t> days_;
     std::vector<double> amounts_;
     double largest_ = 0;
+    int longest_ = 0;
     QDate calculationDate_;
     QFont bold_;
     QString staleReason_;

@@ -9,8 +9,10 @@
 #include <QAbstractItemView>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QSettings>
 #include <QTimer>
 #include <QWidget>
@@ -115,6 +117,43 @@ private:
     int fromKeyboard_ = 0;
 };
 
+// When a dialog closes, the window that was active before it opened is made
+// active again. Window managers need not do it: under openbox, once Qt's own
+// "replace?" question over the file dialog is answered with a click and the
+// file dialog closes, no window is active and the keys go nowhere. A dialog
+// whose owner shows another modal dialog meanwhile leaves it to that one.
+class ReactivateAfterDialogs : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        if ((event->type() != QEvent::Show && event->type() != QEvent::Hide) || !receiver->isWidgetType())
+            return false;
+        auto *dialog = qobject_cast<QDialog *>(receiver);
+        if (!dialog || !dialog->isWindow())
+            return false;
+        if (event->type() == QEvent::Show) {
+            QWidget *before = QApplication::activeWindow();
+            if (!before || before == dialog)
+                before = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+            owners_[dialog] = before;
+            return false;
+        }
+        const QPointer<QWidget> owner = owners_.take(dialog);
+        if (owner)
+            QTimer::singleShot(0, owner, [owner] {
+                const QWidget *modal = QApplication::activeModalWidget();
+                if (owner && owner->isVisible() && (!modal || modal == owner))
+                    owner->activateWindow();
+            });
+        return false;
+    }
+
+private:
+    QHash<QObject *, QPointer<QWidget>> owners_;
+};
+
 } // namespace
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
@@ -128,6 +167,7 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
         QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
     ReportLineEditTextAsOneRun();
     installEventFilter(new KeyboardContextMenus(this));
+    installEventFilter(new ReactivateAfterDialogs(this));
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

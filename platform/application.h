@@ -8,8 +8,9 @@
 namespace platform {
 
 // The application object: names the program "Varigon", keeps Qt from storing
-// settings for it, opens context menus from the keyboard and, as the last net behind the guarded handlers, shows any
-// error that escapes an event handler.
+// settings for it, opens context menus from the keyboard, gives the activation
+// back to the window a dialog came from once it closes and, as the last net
+// behind the guarded handlers, shows any error that escapes an event handler.
 class Application : public QApplication {
 public:
     Application(int &argc, char **argv);

@@ -227,7 +227,7 @@ QVariant TChartView::inputMethodQuery(Qt::InputMethodQuery query) const
     return QChartView::inputMethodQuery(query);
 }
 
-TChartView::WithoutFocusFrame::WithoutFocusFrame(TChartView &view) : view_(view)
+TChartView::WithoutKeyboardMarks::WithoutKeyboardMarks(TChartView &view) : view_(view)
 {
     ++view_.plain_;
     if (view_.mark_ && view_.mark_->isVisible()) {
@@ -236,7 +236,7 @@ TChartView::WithoutFocusFrame::WithoutFocusFrame(TChartView &view) : view_(view)
     }
 }
 
-TChartView::WithoutFocusFrame::~WithoutFocusFrame()
+TChartView::WithoutKeyboardMarks::~WithoutKeyboardMarks()
 {
     --view_.plain_;
     if (mark_shown_)

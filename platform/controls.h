@@ -86,15 +86,15 @@ public:
     // frame; it is left out of pictures as the frame is. The chart owns it.
     void SetKeyboardMark(QGraphicsItem *mark) { mark_ = mark; }
 
-    // While one lives the view paints without its focus frame and keyboard
-    // mark: a picture of the chart (copied or saved) shows the chart, not
-    // where the keyboard is.
-    class WithoutFocusFrame {
+    // While one lives the view paints without what shows where the keyboard
+    // is: its focus frame and its keyboard mark (the read-out cursor). A
+    // picture of the chart (copied or saved) shows the chart alone.
+    class WithoutKeyboardMarks {
     public:
-        explicit WithoutFocusFrame(TChartView &view);
-        ~WithoutFocusFrame();
-        WithoutFocusFrame(const WithoutFocusFrame &) = delete;
-        WithoutFocusFrame &operator=(const WithoutFocusFrame &) = delete;
+        explicit WithoutKeyboardMarks(TChartView &view);
+        ~WithoutKeyboardMarks();
+        WithoutKeyboardMarks(const WithoutKeyboardMarks &) = delete;
+        WithoutKeyboardMarks &operator=(const WithoutKeyboardMarks &) = delete;
 
     private:
         TChartView &view_;

@@ -5,12 +5,17 @@
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QLineEdit>
+#include <QWidget>
 
 namespace platform {
 
 namespace {
 
-// Qt's own interface for the line edit, with the attribute runs corrected.
+// Qt's own interface for a control, with the attribute runs of a line edit
+// corrected and the description the control's own: Qt would read out its
+// tooltip as the description where it has none, and Orca speaks a
+// description as the control gets the focus.
 // Qt keeps its interface in its cache under an id of its own; this one takes
 // the widget's place there and releases Qt's with itself.
 class LineEditAccessible : public QAccessibleInterface, public QAccessibleTextInterface {
@@ -36,7 +41,13 @@ public:
     QAccessibleInterface *child(int index) const override { return qt_->child(index); }
     int childCount() const override { return qt_->childCount(); }
     int indexOfChild(const QAccessibleInterface *child) const override { return qt_->indexOfChild(child); }
-    QString text(QAccessible::Text t) const override { return qt_->text(t); }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Description)
+            if (const auto *widget = qobject_cast<const QWidget *>(qt_->object()))
+                return widget->accessibleDescription();
+        return qt_->text(t);
+    }
     void setText(QAccessible::Text t, const QString &text) override { qt_->setText(t, text); }
     QRect rect() const override { return qt_->rect(); }
     QAccessible::Role role() const override { return qt_->role(); }
@@ -83,7 +94,7 @@ public:
     {
         const QString attributes = text_->attributes(offset, start, end);
         const int count = text_->characterCount();
-        if (*end <= *start && offset >= 0 && offset < count) {
+        if (qobject_cast<const QLineEdit *>(qt_->object()) && *end <= *start && offset >= 0 && offset < count) {
             *start = 0;
             *end = count;
         }
@@ -98,9 +109,21 @@ private:
 
 bool asking_qt = false;
 
+// What this relies on in Qt's accessibility (Qt 6.4, qaccessible.cpp and
+// qaccessiblecache.cpp), which tests/accessibility_test.cpp checks:
+// - queryAccessibleInterface answers from the cache whenever the object has
+//   an interface filed there, and asks the factories only when it has none;
+// - it asks the installed factories, the last installed first, for each class
+//   name from the object's own up, and files the first interface one returns;
+// - filing a second interface for an object makes that one the object's
+//   (the cache maps the object to the last id filed) and keeps the first one
+//   alive under its own id until that id is deleted; deleting either id
+//   forgets the object's entry, so ours deletes Qt's only as it goes itself.
+// The announcer relies on the first rule too.
 QAccessibleInterface *LineEditFactory(const QString &className, QObject *object)
 {
-    if (asking_qt || className != QLatin1String("QLineEdit"))
+    if (asking_qt || (className != QLatin1String("QLineEdit") && className != QLatin1String("QDateEdit") &&
+                      className != QLatin1String("QRadioButton")))
         return nullptr;
     asking_qt = true;
     // Qt's factory makes its interface and files it in the cache; ours is

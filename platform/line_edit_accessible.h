@@ -10,7 +10,10 @@ namespace platform {
 // speaks of a field from those runs and so drops the last character: "2.3691"
 // selected is read "2.369 selected". From this call on, every line edit's
 // accessible interface reports its text as the one run it is; everything else
-// stays Qt's own. The application object calls it.
+// stays Qt's own. Line edits, date pickers and radio buttons also give their
+// accessible description alone as their description, never their tooltip: a
+// screen reader reads a control on focus as it did before it had a tooltip.
+// The application object calls it.
 void ReportLineEditTextAsOneRun();
 
 } // namespace platform

@@ -33,6 +33,16 @@ void TLineSeries::AddXY(double x, double y)
     Changed();
 }
 
+void TLineSeries::SetPoints(const QList<QPointF> &points)
+{
+    // Exactly equal: QPointF's own == is fuzzy.
+    if (std::equal(points.begin(), points.end(), sorted_.begin(), sorted_.end(),
+                   [](const QPointF &a, const QPointF &b) { return a.x() == b.x() && a.y() == b.y(); }))
+        return;
+    sorted_ = points;
+    Changed();
+}
+
 double TLineSeries::MaxYValue() const
 {
     if (sorted_.isEmpty())

@@ -20,6 +20,9 @@ public:
 
     void Clear();
     void AddXY(double x, double y);
+    // All the points at once, already in ascending x: one replace, and none
+    // where they are the points held.
+    void SetPoints(const QList<QPointF> &points);
     // The extremes among the points held; 0 for an empty series.
     double MaxYValue() const;
     double MinYValue() const;

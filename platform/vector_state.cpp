@@ -3,13 +3,26 @@
 
 #include "vector_state.h"
 
+#include <immintrin.h>
+
 namespace platform {
+
+namespace {
+
+// Built for AVX on its own, so that the rest of the program keeps running on
+// processors without it; called only where the processor has it.
+__attribute__((target("avx"))) void ZeroUpperHalves()
+{
+    _mm256_zeroupper();
+}
+
+} // namespace
 
 void ClearUpperVectorState()
 {
     static const bool hasUpperHalves = __builtin_cpu_supports("avx");
     if (hasUpperHalves)
-        asm volatile("vzeroupper" ::: "memory");
+        ZeroUpperHalves();
 }
 
 } // namespace platform

@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QChartView>
 #include <QDateEdit>
@@ -230,5 +231,70 @@ TEST_F(WindowTest, ChartIsNamedAndDescribesTheLineItDraws)
     EXPECT_EQ(chart->text(QAccessible::Description), "Profit of 4998.69 at 50, loss of 1.31 from 100");
 }
 
-} // namespace
+// The rules of Qt's accessibility cache that the line edits' interface and the
+// announcer build on (see platform/line_edit_accessible.cpp). A Qt release
+// that changes one of them breaks what a screen reader hears.
+TEST(QtAccessibilityCache, AnswersFromTheCacheAndTheLastInterfaceFiledForAnObjectWins)
+{
+    QWidget widget;
+    auto *first = new QAccessibleWidget(&widget, QAccessible::StatusBar);
+    const QAccessible::Id first_id = QAccessible::registerAccessibleInterface(first);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&widget), first) << "the factories were asked over a filed one";
 
+    auto *second = new QAccessibleWidget(&widget, QAccessible::Notification);
+    QAccessible::registerAccessibleInterface(second);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&widget), second) << "the first filed stays the object's";
+    EXPECT_EQ(QAccessible::accessibleInterface(first_id), first) << "the first is no longer filed under its id";
+    const QAccessible::Id second_id = QAccessible::uniqueId(second);
+    QAccessible::deleteAccessibleInterface(first_id);
+    EXPECT_NE(QAccessible::queryAccessibleInterface(&widget), second)
+        << "deleting the first no longer forgets which interface is the object's";
+    QAccessible::deleteAccessibleInterface(second_id);
+}
+
+QAccessibleInterface *gFirstFactoryMade = nullptr;
+QAccessibleInterface *gSecondFactoryMade = nullptr;
+
+TEST(QtAccessibilityCache, AsksTheLastInstalledFactoryFirstForTheObjectsOwnClass)
+{
+    const auto first = [](const QString &name, QObject *object) -> QAccessibleInterface * {
+        if (name != QLatin1String("QPushButton"))
+            return nullptr;
+        return gFirstFactoryMade = new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Button);
+    };
+    const auto second = [](const QString &name, QObject *object) -> QAccessibleInterface * {
+        if (name != QLatin1String("QPushButton") || !object->property("second").toBool())
+            return nullptr;
+        return gSecondFactoryMade = new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Button);
+    };
+    QAccessible::installFactory(first);
+    QAccessible::installFactory(second);
+    QPushButton asks_second, asks_first;
+    asks_second.setProperty("second", true);
+
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&asks_second), gSecondFactoryMade);
+    EXPECT_NE(gSecondFactoryMade, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&asks_first), gFirstFactoryMade)
+        << "Qt's own factory, installed before, answered first";
+    EXPECT_NE(gFirstFactoryMade, nullptr);
+    QAccessible::removeFactory(second);
+    QAccessible::removeFactory(first);
+}
+
+// A tooltip gives a control's unit; a screen reader reads the control on focus
+// by its name and description, which stay what they were without it.
+TEST_F(WindowTest, TooltipsStayOutOfWhatAScreenReaderReadsOnFocus)
+{
+    TMainForm &f = Form();
+    for (QWidget *control : std::vector<QWidget *>{
+             f.CalculationDate, f.ExpirationDate, f.EditLife, f.RadioButtonCall, f.RadioButtonPut, f.EditDividend,
+             f.EditRate, f.EditSecurityPrice, f.EditStrike, f.EditVol, f.EditOptPrice, f.EditDelta, f.EditGamma,
+             f.EditTheta, f.EditVega}) {
+        ASSERT_FALSE(control->toolTip().isEmpty()) << control->objectName().toStdString();
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(iface, nullptr) << control->objectName().toStdString();
+        EXPECT_EQ(iface->text(QAccessible::Description), QString()) << control->objectName().toStdString();
+    }
+}
+
+} // namespace

@@ -17,6 +17,7 @@
 #include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QDir>
+#include <QDialog>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
@@ -31,7 +32,9 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSvgRenderer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -606,24 +609,58 @@ QImage PlainChart(TMainForm &form)
     return form.Chart3->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-TEST_F(ExtrasTest, CopyChartPutsTheChartAsDrawnWithoutTheFocusFrameOnTheClipboard)
+// The mean difference of two pictures of one size, from 0 (the same) to 255 a channel.
+double MeanDifference(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int column = 0; column < x.width(); ++column) {
+            const QRgb p = x.pixel(column, row), q = y.pixel(column, row);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * x.width() * x.height());
+}
+
+// The darkest pixel of a band of the picture, as the sum of its channels.
+int Darkest(const QImage &image, const QRect &band)
+{
+    int darkest = 3 * 255;
+    for (int row = band.top(); row <= band.bottom(); ++row)
+        for (int column = band.left(); column <= band.right(); ++column) {
+            const QRgb p = image.pixel(column, row);
+            darkest = std::min(darkest, qRed(p) + qGreen(p) + qBlue(p));
+        }
+    return darkest;
+}
+
+// Twice the screen's pixels, a title line on top, and below it the chart as
+// drawn: shrunk back to the screen's size it is the chart on the screen.
+TEST_F(ExtrasTest, CopyChartIsTheChartAtTwiceTheScreensPixelsUnderATitleLine)
 {
     EnterWorkedOption(true);
-    Focus(Form().Chart3);
-    ASSERT_TRUE(Form().Chart3->hasFocus());
-    const QImage focused = Form().Chart3->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QGuiApplication::clipboard()->clear();
 
     Action(QStringLiteral("Copy Chart"))->trigger();
 
     const QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
-    const QImage plain = PlainChart(Form());
-    EXPECT_EQ(copied.size(), QSize(265, 209) * Form().Chart3->devicePixelRatio());
-    ASSERT_NE(plain, focused) << "the focus frame shows on the screen";
-    EXPECT_TRUE(copied == plain) << "the copy is not the chart as drawn without its focus frame";
+    const qreal scale = 2 * Form().Chart3->devicePixelRatioF();
+    const QSize chart = QSize(265, 209) * scale;
+    ASSERT_EQ(copied.width(), chart.width());
+    ASSERT_GT(copied.height(), chart.height() + 10 * scale) << "no room for a title line";
+    const int title = copied.height() - chart.height();
+    const QImage shrunk = copied.copy(0, title, chart.width(), chart.height());
+    // Seen from afar, where the finer lines of the larger picture no longer count.
+    const auto afar = [](const QImage &image) {
+        return image.scaled(66, 52, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
+    // About 5 for the chart; the chart moved by 6 pixels gives 10, a blank picture 26.
+    EXPECT_LT(MeanDifference(afar(shrunk), afar(PlainChart(Form()))), 7.5) << "below the title is not the chart";
+    EXPECT_LT(Darkest(copied, QRect(0, 0, copied.width(), title)), 100) << "the title line holds no text";
 }
 
-TEST_F(ExtrasTest, CopyChartLeavesTheKeyboardsReadoutCursorOut)
+// The focus frame and the keyboard's read-out cursor show on the screen, not in the picture.
+TEST_F(ExtrasTest, CopyChartLeavesTheFocusFrameAndTheReadoutCursorOut)
 {
     EnterWorkedOption(true);
     Focus(Form().Chart3);
@@ -631,12 +668,55 @@ TEST_F(ExtrasTest, CopyChartLeavesTheKeyboardsReadoutCursorOut)
     QTest::keyClick(Form().Chart3, Qt::Key_Right);
     const QImage cursor = Form().Chart3->grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_NE(cursor, framed) << "the cursor line shows on the screen";
-    QGuiApplication::clipboard()->clear();
+    ASSERT_NE(framed, PlainChart(Form())) << "the focus frame shows on the screen";
+    Focus(Form().Chart3);
+    QTest::keyClick(Form().Chart3, Qt::Key_Right);
 
     Action(QStringLiteral("Copy Chart"))->trigger();
+    const QImage marked = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    Form().Chart3->clearFocus();
+    Action(QStringLiteral("Copy Chart"))->trigger();
+    const QImage plain = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
 
-    const QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
-    EXPECT_TRUE(copied == PlainChart(Form())) << "the copy shows the keyboard's cursor or focus frame";
+    EXPECT_TRUE(marked == plain) << "the copy shows the keyboard's cursor or focus frame";
+}
+
+struct TitleCase {
+    const char *name;
+    bool call, comma;
+    QString security, strike, life, volatility, title;
+};
+
+std::ostream &operator<<(std::ostream &os, const TitleCase &c)
+{
+    return os << c.name;
+}
+
+// Black-Scholes at 3 %, written apart: call 100/100, 30 days, 25 %: 3.00147; put the same: 2.75178;
+// call 100/99.5, 1 day (T = 1/360), 25 %: 0.81719.
+TEST(ChartPictureTitle, NamesTheOptionAsTheFieldsReadIt)
+{
+    const TitleCase cases[] = {
+        {"call", true, false, "100", "100", "30", "25", "Call, strike 100, 30 days, bought at 3.0015"},
+        {"put", false, false, "100", "100", "30", "25", "Put, strike 100, 30 days, bought at 2.7518"},
+        {"one day", true, false, "100", "99.5", "1", "25", "Call, strike 99.5, 1 day, bought at 0.8172"},
+        {"decimal comma", true, true, "100", "99,5", "1", "25", "Call; strike 99,5; 1 day; bought at 0,8172"},
+        {"nothing priced", true, false, "", "", "0", "", "Call, 0 days"},
+    };
+    for (const TitleCase &c : cases) {
+        std::optional<DecimalCommaLocale> comma;
+        if (c.comma)
+            comma.emplace();
+        TMainForm form;
+        if (!c.call)
+            form.RadioButtonPut->setChecked(true);
+        form.EditSecurityPrice->setText(c.security);
+        form.EditStrike->setText(c.strike);
+        form.EditLife->setText(c.life);
+        form.EditVol->setFocus();
+        form.EditVol->setText(c.volatility);
+        EXPECT_EQ(ChartTitle(form), c.title) << c;
+    }
 }
 
 // A name typed into the save dialog and the filter chosen there.
@@ -675,11 +755,19 @@ TEST(ChartFileFor, AKnownSuffixWinsNoSuffixTakesTheFiltersAnyOtherIsRefused)
         {{"/tmp/my.charts/call", svg}, ChartFile{"/tmp/my.charts/call.svg", svg}},
         {{"/tmp/chart.", svg}, ChartFile{"/tmp/chart.svg", svg}},
         {{"/tmp/chart.svg.png", svg}, ChartFile{"/tmp/chart.svg.png", png}},
+        {{"/tmp/put.K100.v2", png}, ChartFile{"/tmp/put.K100.v2.png", png}},
+        {{"/tmp/put.K100.v2", svg}, ChartFile{"/tmp/put.K100.v2.svg", svg}},
+        {{"/tmp/chart.png.txt", png}, ChartFile{"/tmp/chart.png.txt.png", png}},
+        {{"/tmp/chart.mp4", png}, ChartFile{"/tmp/chart.mp4.png", png}},
+        {{"/tmp/.png", svg}, ChartFile{"/tmp/.png.svg", svg}},
         {{"/tmp/chart.jpg", png}, std::nullopt},
         {{"/tmp/chart.jpg", svg}, std::nullopt},
-        {{"/tmp/chart.png.txt", png}, std::nullopt},
+        {{"/tmp/chart.JPEG", png}, std::nullopt},
+        {{"/tmp/chart.gif", svg}, std::nullopt},
+        {{"/tmp/chart.tiff", png}, std::nullopt},
+        {{"/tmp/chart.v2.bmp", png}, std::nullopt},
         {{"/tmp/chart.svgz", svg}, std::nullopt},
-        {{"/tmp/chart.mp4", png}, std::nullopt},
+        {{"/tmp/chart.pdf", svg}, std::nullopt},
     };
     for (const FileRule &rule : rules) {
         const std::optional<ChartFile> file = ChartFileFor(rule.typed.name, rule.typed.filter);
@@ -769,9 +857,10 @@ TEST_F(SaveChart, TheFormatFollowsTheFilterUnlessTheNameHasAKnownSuffix)
         {{"f", svg}, "f.svg", svg},
         {{"spread 1.5 call", svg}, "spread 1.5 call.svg", svg},
         {{"spread 1.5 put", png}, "spread 1.5 put.png", png},
+        {{"put.K100.v2", png}, "put.K100.v2.png", png},
+        {{"i.png.txt", svg}, "i.png.txt.svg", svg},
         {{"g.jpg", png}, {}, png},
-        {{"h.jpg", svg}, {}, png},
-        {{"i.png.txt", png}, {}, png},
+        {{"h.gif", svg}, {}, png},
     };
     QStringList expected;
     for (const SavedAs &save : saves) {
@@ -791,21 +880,31 @@ TEST_F(SaveChart, TheFormatFollowsTheFilterUnlessTheNameHasAKnownSuffix)
     }
 }
 
-TEST_F(SaveChart, TheSavedPictureIsTheChartAsDrawnWithoutTheFocusFrame)
+TEST_F(SaveChart, TheSavedPictureIsTheCopiedOneWithItsTitle)
 {
     EnterWorkedOption(true);
     Focus(Form().Chart3);
+    QTest::keyClick(Form().Chart3, Qt::Key_Right);
 
     SaveAs(Path("chart.png"));
     SaveAs(Path("chart.SVG"));
 
     EXPECT_EQ(TakeBoxes(), std::vector<RecordedBox>{});
     EXPECT_EQ(Files(), (QStringList{"chart.SVG", "chart.png"}));
+    Action(QStringLiteral("Copy Chart"))->trigger();
+    const QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
     const QImage png = QImage(Path("chart.png"), "PNG").convertToFormat(QImage::Format_RGB32);
-    EXPECT_TRUE(png == PlainChart(Form())) << "the PNG is not the chart as drawn";
-    QSvgRenderer svg(Path("chart.SVG"));
-    ASSERT_TRUE(svg.isValid());
-    EXPECT_EQ(svg.viewBox(), QRect(0, 0, 265, 209));
+    EXPECT_TRUE(png == copied) << "the PNG is not the copied picture";
+    QFile file(Path("chart.SVG"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray svg = file.readAll();
+    QSvgRenderer renderer(svg);
+    ASSERT_TRUE(renderer.isValid());
+    EXPECT_EQ(renderer.viewBox().width(), 265);
+    EXPECT_EQ(renderer.viewBox().height() * Form().Chart3->devicePixelRatioF() * 2, copied.height());
+    EXPECT_TRUE(svg.contains("<title>Call, strike 100, 30 days, bought at 3.0015</title>"));
+    EXPECT_TRUE(svg.contains(">Call, strike 100,") && svg.contains("bought at 3.0015</text>"))
+        << "the title line is not drawn: " << svg.left(2000).toStdString();
 }
 
 TEST_F(SaveChart, ReplacesAnEarlierFileOfTheNameTyped)
@@ -963,19 +1062,38 @@ TEST_F(SaveChart, TheDialogShowsItsColumnsUncut)
         dialog.setViewMode(QFileDialog::Detail);
         dialog.show();
         const QModelIndex root = files->rootIndex();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return files->model()->rowCount(root) >= 2; }));
-        QTest::qWait(100);
         const QFontMetrics metrics(files->font());
         QHeaderView *header = files->header();
+        // Qt lists the files first and gathers their sizes, types and dates
+        // afterwards, in a thread of its own; the columns then take their widths.
+        const auto filled = [&] {
+            if (files->model()->rowCount(root) < 2)
+                return false;
+            for (int row = 0; row < files->model()->rowCount(root); ++row)
+                for (int column = 0; column < header->count(); ++column)
+                    if (!header->isSectionHidden(column) &&
+                        files->model()->index(row, column, root).data().toString().isEmpty())
+                        return false;
+            return true;
+        };
+        const auto cut_texts = [&] {
+            QStringList texts;
+            for (int row = 0; row < files->model()->rowCount(root); ++row)
+                for (int column = 0; column < header->count(); ++column) {
+                    const QString text = files->model()->index(row, column, root).data().toString();
+                    // The name column also holds the file's icon.
+                    const int room = header->sectionSize(column) - (column == 0 ? files->iconSize().width() : 0);
+                    if (!header->isSectionHidden(column) && metrics.horizontalAdvance(text) > room)
+                        texts.append(text);
+                }
+            return texts;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(filled)) << "the listing was never complete";
+        // Waits no longer than the columns take to follow their texts; fails if they never do.
+        static_cast<void>(QTest::qWaitFor(
+            [&] { return cut_texts().isEmpty() && header->length() <= files->viewport()->width(); }));
         EXPECT_LE(header->length(), files->viewport()->width()) << "the columns run past the view";
-        for (int row = 0; row < files->model()->rowCount(root); ++row)
-            for (int column = 0; column < header->count(); ++column) {
-                const QString text = files->model()->index(row, column, root).data().toString();
-                // The name column also holds the file's icon.
-                const int room = header->sectionSize(column) - (column == 0 ? files->iconSize().width() : 0);
-                if (!header->isSectionHidden(column) && metrics.horizontalAdvance(text) > room)
-                    cut.append(text);
-            }
+        cut = cut_texts();
         dialog.hide();
     };
 
@@ -1036,29 +1154,34 @@ INSTANTIATE_TEST_SUITE_P(
                     TipCase{"the worked price", "100", "3,0015", true, "25", "Implied volatility 25,00 %"},
                     TipCase{"the floor", "120", "19", true, "0", "Implied volatility below 0,01 %"}));
 
+const QString kVolatilityUnits = QStringLiteral(
+    "Volatility of the security price in % a year: typed to price the option, solved when a market price is typed "
+    "into Option Price.");
+
 TEST_F(ExtrasTest, SolvedVolatilityTipStaysWithTheSolvedFieldOnly)
 {
     EnterWorkedOption(true, QStringLiteral("3"));
     ASSERT_EQ(Form().EditVol->toolTip(), "Implied volatility 24.99 %");
 
     Click(Form().RadioButtonPut);
-    EXPECT_EQ(Form().EditVol->toolTip(), QString()) << "the radio button ran price mode";
+    EXPECT_EQ(Form().EditVol->toolTip(), kVolatilityUnits) << "the radio button ran price mode";
 
     Click(Form().RadioButtonCall);
 
     Retype(Form().EditOptPrice, QStringLiteral("3"));
     ASSERT_EQ(Form().EditVol->toolTip(), "Implied volatility 24.99 %");
     Type(Form().EditStrike, QStringLiteral("1"));
-    EXPECT_EQ(Form().EditVol->toolTip(), QString()) << "price mode ran for strike 1001";
+    EXPECT_EQ(Form().EditVol->toolTip(), kVolatilityUnits) << "price mode ran for strike 1001";
 
     Retype(Form().EditStrike, QStringLiteral("100"));
     Retype(Form().EditOptPrice, QStringLiteral("3"));
     ASSERT_EQ(Form().EditVol->toolTip(), "Implied volatility 24.99 %");
     Erase(Form().EditVol);
-    EXPECT_EQ(Form().EditVol->toolTip(), QString()) << "erasing the field runs no computation, yet is an edit";
+    EXPECT_EQ(Form().EditVol->toolTip(), kVolatilityUnits)
+        << "erasing the field runs no computation, yet is an edit";
 
     Type(Form().EditVol, QStringLiteral("25"));
-    EXPECT_EQ(Form().EditVol->toolTip(), QString()) << "a typed volatility gets no tooltip";
+    EXPECT_EQ(Form().EditVol->toolTip(), kVolatilityUnits) << "a typed volatility keeps the field's own";
 }
 
 TEST_F(ExtrasTest, SolvedVolatilityTipOutlivesAFailedSolve)
@@ -1073,6 +1196,102 @@ TEST_F(ExtrasTest, SolvedVolatilityTipOutlivesAFailedSolve)
 
     EXPECT_EQ(TakeBoxes(), std::vector<RecordedBox>{ErrorBox("Invalid floating point operation.")});
     EXPECT_EQ(Form().EditVol->toolTip(), tip) << "the field keeps its text and so its tooltip";
+}
+
+struct TipWords {
+    const char *control;
+    QStringList words;  // each in the tooltip, in any order
+};
+
+TEST_F(ExtrasTest, EveryInputAndResultSaysItsUnitAndMeaningInItsTooltip)
+{
+    const TipWords tips[] = {
+        {"CalculationDate", {"day", "valued"}},
+        {"ExpirationDate", {"last day"}},
+        {"EditLife", {"Life", "whole calendar days", "360 days"}},
+        {"RadioButtonCall", {"buy", "strike"}},
+        {"RadioButtonPut", {"sell", "strike"}},
+        {"EditDividend", {"dividend", "currency units per share"}},
+        {"EditRate", {"interest rate", "% a year"}},
+        {"EditSecurityPrice", {"Security price", "currency units per share"}},
+        {"EditStrike", {"Strike", "currency units per share"}},
+        {"EditVol", {"Volatility", "% a year"}},
+        {"EditOptPrice", {"Option price", "currency units per share", "market price"}},
+        {"EditDelta", {"Delta", "rise of 1 in the security price"}},
+        {"EditGamma", {"Gamma", "change of delta"}},
+        {"EditTheta", {"Theta per day", "one day"}},
+        {"EditVega", {"Vega per volatility point", "1 % a year"}},
+    };
+    for (const TipWords &tip : tips) {
+        auto *control = Form().findChild<QWidget *>(QString::fromLatin1(tip.control));
+        ASSERT_NE(control, nullptr) << tip.control;
+        for (const QString &word : tip.words)
+            EXPECT_TRUE(control->toolTip().contains(word)) << tip.control << " lacks \"" << word.toStdString()
+                                                            << "\": " << control->toolTip().toStdString();
+    }
+}
+
+// The manual page's words for a term of a .TP list, without its fonts.
+QString TermWords(QString line)
+{
+    const bool alternating = line.startsWith(".BR ") || line.startsWith(".BI ") || line.startsWith(".IR ");
+    if (line.startsWith('.'))
+        line = line.mid(line.indexOf(' ') + 1);
+    line.remove(QRegularExpression(QStringLiteral(R"(\\f[BIRP])")));
+    line.replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    line.remove(QStringLiteral("\\&"));
+    if (alternating) {
+        // "Left", ", ", "Right", " in a date": the quotes only group.
+        QString joined;
+        bool quoted = false;
+        for (const QChar c : line) {
+            if (c == '"')
+                quoted = !quoted;
+            else if (c != ' ' || quoted)
+                joined += c;
+        }
+        return joined;
+    }
+    return line;
+}
+
+// The help shows the manual page's fields and keys: every term they list.
+TEST_F(ExtrasTest, F1OpensTheHelpWithTheManualPagesFieldsAndKeys)
+{
+    QFile page(QStringLiteral(VARIGON_SOURCE_DIR "/data/varigon.1"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList terms;
+    QString section;
+    bool term = false;
+    for (const QString &line : QString::fromUtf8(page.readAll()).split('\n')) {
+        if (line.startsWith(".SH "))
+            section = line.mid(4);
+        else if (line.startsWith(".TP"))
+            term = true;
+        else if (term && (section == "FIELDS" || section == "KEYS")) {
+            terms.append(TermWords(line));
+            term = false;
+        }
+    }
+    ASSERT_GT(terms.size(), 20) << "the manual page lists no fields and keys";
+    Focus(Form().EditStrike);
+
+    QTest::keyClick(Form().EditStrike, Qt::Key_F1);
+
+    auto *help = Form().findChild<QDialog *>(QStringLiteral("HelpWindow"));
+    ASSERT_NE(help, nullptr) << "F1 opened no help";
+    EXPECT_TRUE(help->isVisible());
+    auto *text = help->findChild<QTextBrowser *>(QStringLiteral("HelpText"));
+    ASSERT_NE(text, nullptr);
+    // Words and spaces as they read, whatever the lines' breaks.
+    const QString shown = text->toPlainText().simplified().remove(' ');
+    for (const QString &words : terms)
+        EXPECT_TRUE(shown.contains(QString(words).remove(' '))) << words.toStdString();
+    for (const QString &unit : {QStringLiteral("whole calendar days"), QStringLiteral("percent per year"),
+                                QStringLiteral("theta per day"), QStringLiteral("vega per volatility point"),
+                                QStringLiteral("currency units per share")})
+        EXPECT_TRUE(text->toPlainText().simplified().contains(unit)) << unit.toStdString();
+    help->close();
 }
 
 } // namespace

@@ -18,18 +18,21 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QFontMetrics>
 #include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <QSvgGenerator>
 #include <QTreeView>
 
-#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -67,6 +70,27 @@ QString StartFolder(const QString &last_folder)
     if (!pictures.isEmpty() && QDir(pictures).exists())
         return pictures;
     return QDir::homePath();
+}
+
+// Suffixes of the picture formats the chart is not written in: a name ending
+// in one asks for a format it would not get. Qt's own readers and writers
+// add those of its plugins.
+const QSet<QString> &OtherPictureSuffixes()
+{
+    static const QSet<QString> suffixes = [] {
+        QSet<QString> known{"jpg",  "jpeg", "jpe", "jfif", "gif", "bmp", "dib",  "tif", "tiff", "webp",
+                            "svgz", "pdf",  "eps", "ps",   "ico", "cur", "icns", "xpm", "xbm",  "ppm",
+                            "pgm",  "pbm",  "pnm", "tga",  "psd", "heic", "heif", "avif", "jxl", "jp2",
+                            "wbmp", "emf",  "wmf", "apng", "mng", "xcf"};
+        for (const QList<QByteArray> &formats : {QImageReader::supportedImageFormats(),
+                                                 QImageWriter::supportedImageFormats()})
+            for (const QByteArray &format : formats)
+                known.insert(QString::fromLatin1(format).toLower());
+        known.remove(QStringLiteral("png"));
+        known.remove(QStringLiteral("svg"));
+        return known;
+    }();
+    return suffixes;
 }
 
 ChartChoice RunDialog(QFileDialog &dialog)
@@ -107,37 +131,82 @@ ChartChoice AskForChartFile(const TChartSubject &subject, const QString &last_fo
     return gChooser ? gChooser(dialog) : RunDialog(dialog);
 }
 
-// While one lives the chart paints as a picture of it: as on the screen,
-// panel frame included, the focus frame and the keyboard's cursor not.
-class AsPicture {
-public:
-    explicit AsPicture(platform::TChartView &view) : plain_(view) {}
+// The picture's pixels per pixel of the screen: twice what the screen shows,
+// sharp enough to print or to paste into a larger document.
+constexpr qreal kPictureScale = 2;
 
-private:
-    platform::TChartView::WithoutFocusFrame plain_;
-};
+// The line above the chart in its pictures, in the window's font.
+QFont TitleFont(const TChartSubject &subject)
+{
+    QFont font = subject.View().window()->font();
+    font.setPixelSize(12);
+    font.setBold(true);
+    return font;
+}
+
+// Room for the title, on as many lines as the chart's width needs.
+QRect TitleRect(const TChartSubject &subject)
+{
+    const QRect room(6, 4, subject.View().width() - 12, 1000);
+    const QRect used =
+        QFontMetrics(TitleFont(subject)).boundingRect(room, Qt::TextWordWrap, subject.PictureTitle());
+    return QRect(room.topLeft(), QSize(room.width(), used.height()));
+}
+
+int TitleHeight(const TChartSubject &subject)
+{
+    return TitleRect(subject).bottom() + 1 + 4;
+}
+
+QSize PictureSize(const TChartSubject &subject)
+{
+    return subject.View().size() + QSize(0, TitleHeight(subject));
+}
+
+// The title line and, below it, the chart as on the screen, panel frame
+// included, without what shows where the keyboard is.
+void DrawPicture(const TChartSubject &subject, QPainter &painter)
+{
+    platform::TChartView &view = subject.View();
+    const platform::TChartView::WithoutKeyboardMarks plain(view);
+    const int title = TitleHeight(subject);
+    painter.save();
+    painter.fillRect(QRect(0, 0, view.width(), title), Qt::white);
+    painter.setPen(Qt::black);
+    painter.setFont(TitleFont(subject));
+    painter.drawText(TitleRect(subject), Qt::TextWordWrap | Qt::AlignLeft, subject.PictureTitle());
+    painter.restore();
+    // The widget as on the screen, frame included; QGraphicsView::render would draw the scene alone.
+    view.QWidget::render(&painter, QPoint(0, title));
+}
 
 QImage ChartImage(const TChartSubject &subject)
 {
-    const AsPicture picture(subject.View());
-    return subject.View().grab().toImage();
+    const qreal scale = kPictureScale * subject.View().devicePixelRatioF();
+    QImage image(PictureSize(subject) * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    DrawPicture(subject, painter);
+    painter.end();
+    return image;
 }
 
 // True when the picture was drawn in full.
 bool WriteSvg(const TChartSubject &subject, QIODevice &device)
 {
-    platform::TChartView &view = subject.View();
     QSvgGenerator svg;
     svg.setOutputDevice(&device);
-    svg.setSize(view.size());
-    svg.setViewBox(view.rect());
+    svg.setSize(PictureSize(subject));
+    svg.setViewBox(QRect(QPoint(0, 0), PictureSize(subject)));
     svg.setTitle(subject.PictureTitle());
-    svg.setDescription(view.accessibleDescription());
-    const AsPicture picture(view);
+    svg.setDescription(subject.View().accessibleDescription());
     QPainter painter;
     if (!painter.begin(&svg))
         return false;
-    view.render(&painter);
+    DrawPicture(subject, painter);
     return painter.end();
 }
 
@@ -211,22 +280,23 @@ QString ResultsForClipboard(const TMainForm &form)
     return text;
 }
 
+QString ChartTitle(const TMainForm &form)
+{
+    return calculator::FirstPageChart(form)->PictureTitle();
+}
+
 std::optional<ChartFile> ChartFileFor(const QString &typed, ChartFormat filter)
 {
     const QString name = QFileInfo(typed).fileName();
     const qsizetype dot = name.lastIndexOf(u'.');
-    const QString tail = dot < 0 ? QString() : name.mid(dot + 1);
-    const bool has_suffix =
-        dot > 0 && std::all_of(tail.begin(), tail.end(), [](QChar c) { return c.isLetterOrNumber(); }) &&
-        std::any_of(tail.begin(), tail.end(), [](QChar c) { return c.isLetter(); });
-    if (!has_suffix) {
-        const QString joint = typed.endsWith(u'.') ? QString() : QStringLiteral(".");
-        return ChartFile{typed + joint + SuffixOf(filter), filter};
-    }
+    const QString tail = dot <= 0 ? QString() : name.mid(dot + 1).toLower();
     for (const ChartFormat format : {ChartFormat::kPng, ChartFormat::kSvg})
-        if (tail.compare(SuffixOf(format), Qt::CaseInsensitive) == 0)
+        if (tail == SuffixOf(format))
             return ChartFile{typed, format};
-    return std::nullopt;
+    if (OtherPictureSuffixes().contains(tail))
+        return std::nullopt;
+    const QString joint = typed.endsWith(u'.') ? QString() : QStringLiteral(".");
+    return ChartFile{typed + joint + SuffixOf(filter), filter};
 }
 
 void AddMenuAction(QObject &context, QWidget *widget, const QString &text, const char *name,

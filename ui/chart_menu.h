@@ -45,11 +45,16 @@ struct ChartFile {
 };
 
 // Where a name typed into the save dialog goes under the chosen filter. A
-// known suffix (.png, .svg, in any case) decides the format; a name without a
-// suffix gets the filter's; none for any other suffix. A suffix is what
-// follows the last dot of the file's name when it is letters and digits with
-// at least one letter, so "spread 1.5 call" and "K99.5" have none.
+// known suffix (.png, .svg, in any case) decides the format; a suffix naming
+// another picture format (.jpg, .gif, ...) is refused (none); any other name
+// gets the filter's suffix added, dots and all: "put.K100.v2" becomes
+// "put.K100.v2.png", "spread 1.5 call" "spread 1.5 call.png".
 std::optional<ChartFile> ChartFileFor(const QString &typed, ChartFormat filter);
+
+// The line above the chart in its pictures: what option it shows, from the
+// fields as they read ("Call, strike 100, 30 days, bought at 3.0852"); parts
+// whose field is empty are left out.
+QString ChartTitle(const TMainForm &form);
 
 // What the user chose in the save dialog: the name as typed (empty to cancel)
 // and the filter chosen.

@@ -5,6 +5,7 @@
 #include "calculator/main_form.h"
 
 #include "calculator/chart_readout.h"
+#include "calculator/field_tips.h"
 #include "platform/announcer.h"
 #include "platform/checked_math.h"
 #include "platform/controls.h"
@@ -15,6 +16,7 @@
 #include "platform/stale_marks.h"
 #include "ui/accessibility.h"
 #include "ui/chart_menu.h"
+#include "ui/help_window.h"
 #include "ui/mylabel.h"
 #include "ui/over_time_page.h"
 #include "ui/strategy_window.h"
@@ -45,6 +47,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -423,12 +426,19 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
         Stale->AddField(greek);
     Stale->AddLine(LineSeries2);
 
-    // The solved volatility's tooltip (implied-volatility mode) goes with the user's own edit of the field.
-    QObject::connect(EditVol, &QLineEdit::textEdited, EditVol, [this] { EditVol->setToolTip({}); });
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             CalculationDate, ExpirationDate, EditLife, RadioButtonCall, RadioButtonPut, EditDividend, EditRate,
+             EditSecurityPrice, EditStrike, EditVol, EditOptPrice, EditDelta, EditGamma, EditTheta, EditVega})
+        control->setToolTip(calculator::FieldTip(control->objectName()));
+    // The solved volatility's tooltip (implied-volatility mode) gives way to the
+    // field's own with the user's own edit of the field.
+    QObject::connect(EditVol, &QLineEdit::textEdited, EditVol,
+                     [this] { EditVol->setToolTip(calculator::FieldTip(EditVol->objectName())); });
     calculator::AddChartReadout(*this);
     AddChartMenu(*this);
     AddOverTimePage(*this);
     AddStrategyWindow(*this);
+    AddHelp(*this);
 
     Announcements = new platform::Announcer(this);
     // The read-out cursor's words, spoken as the cursor moves along the chart.

@@ -117,6 +117,15 @@ QLabel *ErrorLabel(const char *name)
     return label;
 }
 
+// A keystroke changes a few of the texts shown; the others are left alone,
+// without a new layout of their text.
+template <typename Widget>
+void SetTextIfNew(Widget *widget, const QString &text)
+{
+    if (widget->text() != text)
+        widget->setText(text);
+}
+
 void SetError(QLabel *label, const QString &text)
 {
     label->setText(text);
@@ -589,7 +598,8 @@ TStrategyWindow::TStrategyWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     GridTable->setSelectionMode(QAbstractItemView::SingleSelection);
     GridTable->setWordWrap(false);
     GridTable->setCornerButtonEnabled(false);
-    GridTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Fitted to the texts when they may have changed width, not measured again at every keystroke.
+    GridTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     GridTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     Table->SetFont(GridTable->font());
     GridTable->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -962,23 +972,23 @@ void TStrategyWindow::ShowSummary(const TStrategySummary &summary)
 {
     summary_ = summary;
     if (summary.NetPremium > 0)
-        EditNet->setText(QStringLiteral("Debit ") + Amount(summary.NetPremium));
+        SetTextIfNew(EditNet, QStringLiteral("Debit ") + Amount(summary.NetPremium));
     else if (summary.NetPremium < 0)
-        EditNet->setText(QStringLiteral("Credit ") + Amount(-summary.NetPremium));
+        SetTextIfNew(EditNet, QStringLiteral("Credit ") + Amount(-summary.NetPremium));
     else
-        EditNet->setText(QStringLiteral("0"));
-    EditMaxProfit->setText(summary.MaxProfit ? Amount(*summary.MaxProfit) : QStringLiteral("Unlimited"));
-    EditMaxLoss->setText(summary.MaxLoss ? Amount(*summary.MaxLoss) : QStringLiteral("Unlimited"));
+        SetTextIfNew(EditNet, QStringLiteral("0"));
+    SetTextIfNew(EditMaxProfit, summary.MaxProfit ? Amount(*summary.MaxProfit) : QStringLiteral("Unlimited"));
+    SetTextIfNew(EditMaxLoss, summary.MaxLoss ? Amount(*summary.MaxLoss) : QStringLiteral("Unlimited"));
     QStringList breakEvens;
     for (const double price : summary.BreakEvens)
         breakEvens.append(Amount(price));
-    EditBreakEvens->setText(breakEvens.isEmpty() ? QStringLiteral("None") : breakEvens.join(QStringLiteral("; ")));
-    EditProbability->setText(Figure(summary.ProbabilityOfProfit * 100, 1) + QStringLiteral(" %"));
-    EditDelta->setText(Figure(summary.Delta));
-    EditGamma->setText(Figure(summary.Gamma));
-    EditTheta->setText(Figure(summary.Theta));
-    EditVega->setText(Figure(summary.Vega));
-    EditRho->setText(Figure(summary.Rho));
+    SetTextIfNew(EditBreakEvens, breakEvens.isEmpty() ? QStringLiteral("None") : breakEvens.join(QStringLiteral("; ")));
+    SetTextIfNew(EditProbability, Figure(summary.ProbabilityOfProfit * 100, 1) + QStringLiteral(" %"));
+    SetTextIfNew(EditDelta, Figure(summary.Delta));
+    SetTextIfNew(EditGamma, Figure(summary.Gamma));
+    SetTextIfNew(EditTheta, Figure(summary.Theta));
+    SetTextIfNew(EditVega, Figure(summary.Vega));
+    SetTextIfNew(EditRho, Figure(summary.Rho));
 }
 
 QString TStrategyWindow::StaleReason() const
@@ -1028,54 +1038,55 @@ void TStrategyWindow::DrawLines(const std::vector<TStrategyLeg> &legs, const TMa
     std::sort(xs.begin(), xs.end());
     xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
 
-    QList<QPointF> atExpiration, now, onChosen;
-    atExpiration.reserve(xs.size());
-    now.reserve(xs.size());
-    onChosen.reserve(xs.size());
+    // The position is checked once, here; the lines and the table are valued
+    // from its preparation.
+    calculator::TStrategyPosition position(legs, market, shift);
+    std::vector<double> ys(xs.size());
     double yMin = 0, yMax = 0;
-    const auto add = [&](QList<QPointF> &line, double x, double y) {
-        line.append({x, y});
-        if (std::isfinite(y)) {
-            yMin = std::min(yMin, y);
-            yMax = std::max(yMax, y);
+    const auto line = [&](platform::TLineSeries *series, QDate on) {
+        position.Profits(on, xs, ys);
+        QList<QPointF> points(static_cast<qsizetype>(xs.size()));
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            points[static_cast<qsizetype>(i)] = {xs[i], ys[i]};
+            if (std::isfinite(ys[i])) {
+                yMin = std::min(yMin, ys[i]);
+                yMax = std::max(yMax, ys[i]);
+            }
         }
+        series->SetPoints(points);
     };
-    for (const double x : xs) {
-        add(atExpiration, x, calculator::StrategyProfit(legs, market, earliest, x, shift));
-        add(now, x, calculator::StrategyProfit(legs, market, today, x, shift));
-        add(onChosen, x, calculator::StrategyProfit(legs, market, chosen, x, shift));
-    }
-    Table->Update(legs, market, shift, xMin, xMax);
+    line(ExpirationLine, earliest);
+    line(TodayLine, today);
+    // The chosen date starts at the calculation date, where it is today's line.
+    if (chosen == today)
+        ChosenLine->SetPoints(TodayLine->points());
+    else
+        line(ChosenLine, chosen);
+    if (Table->Update(position, legs, market, xMin, xMax))
+        GridTable->resizeColumnsToContents();
     drawn_ = Drawn{legs, market, shift, earliest, chosen, summary.BreakEvens};
 
     const double pad = std::max((yMax - yMin) * 0.05, 1.0);
     yMin -= pad;
     yMax += pad;
-    const auto fill = [](platform::TLineSeries *series, const QList<QPointF> &points) {
-        const platform::TLineSeries::Batch batch(*series);
-        series->Clear();
-        for (const QPointF &point : points)
-            series->AddXY(point.x(), point.y());
-    };
-    fill(ExpirationLine, atExpiration);
-    fill(TodayLine, now);
-    fill(ChosenLine, onChosen);
-    fill(ZeroLine, {{xMin, 0}, {xMax, 0}});
-    fill(SpotMark, {{market.SecurityPrice, yMin}, {market.SecurityPrice, yMax}});
+    ZeroLine->SetPoints({{xMin, 0}, {xMax, 0}});
+    SpotMark->SetPoints({{market.SecurityPrice, yMin}, {market.SecurityPrice, yMax}});
     axes_->SetBottomRange(xMin, xMax);
     axes_->SetLeftRange(yMin, yMax);
 
     const QLocale locale;
-    ChartKey->setText(QStringLiteral("<span style='color:%1'>&#9644; at expiration %2</span> &nbsp; "
+    SetTextIfNew(ChartKey, QStringLiteral("<span style='color:%1'>&#9644; at expiration %2</span> &nbsp; "
                                      "<span style='color:%3'>&#9644; today</span> &nbsp; "
                                      "<span style='color:%4'>&#9476; on %5</span> &nbsp; "
                                      "<span style='color:gray'>&#9482; security price</span>")
                           .arg(kExpirationColour.name(), locale.toString(earliest, QLocale::ShortFormat),
                                kTodayColour.name(), kChosenColour.name(),
                                locale.toString(chosen, QLocale::ShortFormat)));
-    Chart->setAccessibleDescription(QStringLiteral("Profit or loss at expiration %1, today and on %2")
-                                        .arg(locale.toString(earliest, QLocale::ShortFormat),
-                                             locale.toString(chosen, QLocale::ShortFormat)));
+    const QString description = QStringLiteral("Profit or loss at expiration %1, today and on %2")
+                                    .arg(locale.toString(earliest, QLocale::ShortFormat),
+                                         locale.toString(chosen, QLocale::ShortFormat));
+    if (Chart->accessibleDescription() != description)
+        Chart->setAccessibleDescription(description);
 }
 
 void TStrategyWindow::MarkStale(const QString &reason)
