@@ -18,7 +18,9 @@
 #include <QGraphicsLineItem>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPen>
+#include <QRadioButton>
 #include <QTimer>
 #include <QToolTip>
 #include <QValueAxis>
@@ -99,6 +101,8 @@ const TPayoffLeg *BoughtLeg(const TMainForm &form)
     return nullptr;
 }
 
+using calculator::TChartSubject;
+
 // Auxiliary arithmetic: it must leave no fault behind for the next
 // computation, and nothing may be thrown through Qt's event delivery. A figure
 // the conversions refuse gives an empty result.
@@ -119,31 +123,75 @@ Result Quietly(Compute compute)
 // The read-out's three lines at a price; `pixel` is the price width of one pixel.
 QString ReadoutLines(const QList<QPointF> &line, const TPayoffLeg &option, double price, double pixel)
 {
-    const double pl = RoundedForDisplay(LineAt(line, price), 2);
     const double break_even = option.IsCall ? option.Strike + option.Premium : option.Strike - option.Premium;
-    const QString outcome =
-        pl < 0 ? QStringLiteral("\nLoss ") + NumberText(-pl) : QStringLiteral("\nProfit ") + NumberText(pl);
-    return QStringLiteral("Security price ") + NumberText(price) + outcome + QStringLiteral("\nBreak-even ") +
+    return QStringLiteral("Security price ") + NumberText(price) + u'\n' +
+           calculator::ProfitOrLossText(LineAt(line, price)) + QStringLiteral("\nBreak-even ") +
            calculator::BreakEvenText(break_even, pixel);
 }
 
-// The lines as one sentence: "Security price 125, profit 2199.85, break-even 103".
-QString Spoken(const QString &lines)
+// The price width of one pixel of the plot.
+double PixelWidth(const TChartSubject &subject, const QPointF &at)
 {
-    QStringList parts = lines.split(u'\n');
-    for (qsizetype i = 1; i < parts.size(); ++i)
-        if (!parts[i].isEmpty())
-            parts[i][0] = parts[i][0].toLower();
-    return parts.join(QStringLiteral(", "));
+    QChart *chart = subject.View().chart();
+    return std::abs(chart->mapToValue(at + QPointF(1, 0), &subject.Line()).x() -
+                    chart->mapToValue(at, &subject.Line()).x());
 }
 
-// The price width of one pixel of the plot.
-double PixelWidth(const TMainForm &form, const QPointF &at)
-{
-    QChart *chart = form.Chart3->chart();
-    return std::abs(chart->mapToValue(at + QPointF(1, 0), form.LineSeries2).x() -
-                    chart->mapToValue(at, form.LineSeries2).x());
-}
+class FirstPage : public TChartSubject {
+public:
+    explicit FirstPage(const TMainForm &form) : form_(form) {}
+
+    platform::TChartView &View() const override { return *form_.Chart3; }
+    QXYSeries &Line() const override { return *form_.LineSeries2; }
+    bool Readable() const override { return form_.LineSeries2->points().size() >= 2 && BoughtLeg(form_); }
+
+    QString ReadoutAt(double price, double pixel) const override
+    {
+        return ReadoutLines(form_.LineSeries2->points(), *BoughtLeg(form_), price, pixel);
+    }
+
+    std::optional<double> SecurityPrice() const override
+    {
+        try {
+            return calculator::ParseReal(calculator::TextOf(form_.EditSecurityPrice));
+        } catch (const platform::EConvertError &) {
+            return std::nullopt;
+        }
+    }
+
+    QString PointerTip(const QString &readout) const override { return form_.Stale->TipWith(readout); }
+    // "Call, strike 100, 30 days, bought at 3.0852"; parts whose field is empty are left out.
+    QString PictureTitle() const override
+    {
+        const QString strike = form_.EditStrike->text().trimmed();
+        const QString life = form_.EditLife->text().trimmed();
+        const QString price = form_.EditOptPrice->text().trimmed();
+        QStringList parts{form_.RadioButtonCall->isChecked() ? QStringLiteral("Call") : QStringLiteral("Put")};
+        if (!strike.isEmpty())
+            parts.append(QStringLiteral("strike ") + strike);
+        if (!life.isEmpty())
+            parts.append(life + (life == u"1" ? QStringLiteral(" day") : QStringLiteral(" days")));
+        if (!price.isEmpty())
+            parts.append(QStringLiteral("bought at ") + price);
+        // A decimal comma would read as one more part.
+        const bool comma = strike.contains(u',') || price.contains(u',');
+        return parts.join(comma ? QStringLiteral("; ") : QStringLiteral(", "));
+    }
+
+    // "call-K100-30d".
+    QString PictureName() const override
+    {
+        QStringList parts{form_.RadioButtonCall->isChecked() ? QStringLiteral("call") : QStringLiteral("put")};
+        if (!form_.EditStrike->text().trimmed().isEmpty())
+            parts.append(QStringLiteral("K") + form_.EditStrike->text().trimmed());
+        if (!form_.EditLife->text().trimmed().isEmpty())
+            parts.append(form_.EditLife->text().trimmed() + QStringLiteral("d"));
+        return parts.join(u'-');
+    }
+
+private:
+    const TMainForm &form_;
+};
 
 bool Usable(double pixel)
 {
@@ -154,11 +202,12 @@ bool Usable(double pixel)
 // (its items' tooltips, of which the chart has none) would hide ours.
 class ReadoutFilter : public QObject {
 public:
-    explicit ReadoutFilter(TMainForm &form) : QObject(form.Chart3->viewport()), form_(form)
+    explicit ReadoutFilter(std::shared_ptr<const TChartSubject> subject)
+        : QObject(subject->View().viewport()), subject_(std::move(subject))
     {
-        form.Chart3->viewport()->installEventFilter(this);
+        subject_->View().viewport()->installEventFilter(this);
         // Queued: the axes take their new ranges after the line, within the same redraw.
-        connect(form.LineSeries2, &QXYSeries::pointsReplaced, this, platform::Guarded([this] { Refresh(); }),
+        connect(&subject_->Line(), &QXYSeries::pointsReplaced, this, platform::Guarded([this] { Refresh(); }),
                 Qt::QueuedConnection);
     }
 
@@ -178,11 +227,11 @@ private:
     bool Show()
     {
         // A stale line's read-out says first why it is stale.
-        shown_ = form_.Stale->TipWith(calculator::ChartReadout(form_, at_));
+        shown_ = subject_->PointerTip(calculator::ChartReadout(*subject_, at_));
         if (shown_.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(form_.Chart3->viewport()->mapToGlobal(at_), shown_, form_.Chart3->viewport());
+            QToolTip::showText(subject_->View().viewport()->mapToGlobal(at_), shown_, subject_->View().viewport());
         return !shown_.isEmpty();
     }
 
@@ -193,7 +242,7 @@ private:
             Show();
     }
 
-    TMainForm &form_;
+    std::shared_ptr<const TChartSubject> subject_;
     QPoint at_;
     QString shown_;
 };
@@ -210,14 +259,14 @@ struct Walk {
     double Clamp(double price) const { return std::clamp(price, first, last); }
 };
 
-std::optional<Walk> WalkOf(const TMainForm &form)
+std::optional<Walk> WalkOf(const TChartSubject &subject)
 {
-    QChart *chart = form.Chart3->chart();
+    QChart *chart = subject.View().chart();
     const auto *axis = qobject_cast<const QValueAxis *>(chart->axes(Qt::Horizontal).value(0));
     const QRectF plot = chart->plotArea();
     if (!axis || plot.width() < 1)
         return std::nullopt;
-    const double pixel = PixelWidth(form, plot.topLeft());
+    const double pixel = PixelWidth(subject, plot.topLeft());
     if (!Usable(pixel))
         return std::nullopt;
     const PriceStep step(pixel);
@@ -235,15 +284,17 @@ std::optional<Walk> WalkOf(const TMainForm &form)
 // read-out's lines as the tooltip beside it, and the same words spoken.
 class KeyboardReadout : public QObject {
 public:
-    explicit KeyboardReadout(TMainForm &form)
-        : QObject(form.Chart3), form_(form), view_(form.Chart3), marker_(new QGraphicsLineItem(form.Chart3->chart()))
+    explicit KeyboardReadout(std::shared_ptr<const TChartSubject> subject)
+        : QObject(&subject->View()), subject_(std::move(subject)), view_(&subject_->View()),
+          marker_(new QGraphicsLineItem(subject_->View().chart()))
     {
+        platform::TChartView &view = subject_->View();
         QPen pen(Qt::black, 1);
         pen.setCosmetic(true);
         marker_->setPen(pen);
         marker_->setZValue(100); // above the lines
         marker_->hide();
-        form.Chart3->SetKeyboardMark(marker_);
+        view.SetKeyboardMark(marker_);
 
         // A redraw replaces the points and may move the axes and the plot:
         // the cursor follows once all of it is done.
@@ -254,14 +305,14 @@ public:
             if (shown_)
                 follow_.start();
         };
-        QChart *chart = form.Chart3->chart();
-        connect(form.LineSeries2, &QXYSeries::pointsReplaced, this, later);
+        QChart *chart = view.chart();
+        connect(&subject_->Line(), &QXYSeries::pointsReplaced, this, later);
         connect(chart, &QChart::plotAreaChanged, this, later);
         for (QAbstractAxis *axis : chart->axes())
             if (auto *values = qobject_cast<QValueAxis *>(axis))
                 connect(values, &QValueAxis::rangeChanged, this, later);
 
-        form.Chart3->installEventFilter(this);
+        view.installEventFilter(this);
     }
 
     // The window may be half destroyed when the view's last events arrive:
@@ -306,8 +357,6 @@ private:
         }
     }
 
-    bool Readable() const { return form_.LineSeries2->points().size() >= 2 && BoughtLeg(form_); }
-
     // Where the first arrow key shows the cursor: where it was last, while
     // that is still on the axis; else at the security price, while its field
     // holds one on the axis; else mid-axis.
@@ -315,12 +364,7 @@ private:
     {
         if (price_ && *price_ >= walk.min && *price_ <= walk.max)
             return walk.step.Round(*price_);
-        std::optional<double> security;
-        try {
-            security = calculator::ParseReal(calculator::TextOf(form_.EditSecurityPrice));
-        } catch (const platform::EConvertError &) {
-            security.reset();
-        }
+        const std::optional<double> security = subject_->SecurityPrice();
         if (security && *security >= walk.min && *security <= walk.max)
             return walk.step.Round(*security);
         return walk.step.Round((walk.min + walk.max) / 2);
@@ -330,10 +374,10 @@ private:
     // while there is no line to read.
     bool Move(int key)
     {
-        if (!Readable())
+        if (!subject_->Readable())
             return false;
         const std::optional<double> price = Quietly<std::optional<double>>([&]() -> std::optional<double> {
-            const std::optional<Walk> walk = WalkOf(form_);
+            const std::optional<Walk> walk = WalkOf(*subject_);
             if (!walk)
                 return std::nullopt;
             if (key == Qt::Key_Home)
@@ -351,21 +395,20 @@ private:
         shown_ = true;
         Show();
         if (!lines_.isEmpty())
-            form_.Chart3->SpeakReadout(Spoken(lines_));
+            subject_->View().SpeakReadout(calculator::SpokenReadout(lines_));
         return true;
     }
 
     void Show()
     {
-        QChart *chart = form_.Chart3->chart();
+        QChart *chart = subject_->View().chart();
         const QRectF plot = chart->plotArea();
         lines_ = Quietly<QString>([&] {
-            const double pixel = PixelWidth(form_, plot.topLeft());
-            return Usable(pixel) ? ReadoutLines(form_.LineSeries2->points(), *BoughtLeg(form_), *price_, pixel)
-                                 : QString();
+            const double pixel = PixelWidth(*subject_, plot.topLeft());
+            return Usable(pixel) ? subject_->ReadoutAt(*price_, pixel) : QString();
         });
         // On a pixel's middle, one pixel wide.
-        const qreal x = std::floor(chart->mapToPosition(QPointF(*price_, 0), form_.LineSeries2).x()) + 0.5;
+        const qreal x = std::floor(chart->mapToPosition(QPointF(*price_, 0), &subject_->Line()).x()) + 0.5;
         marker_->setLine(x, plot.top(), x, plot.bottom());
         marker_->show();
         ShowTip();
@@ -376,13 +419,14 @@ private:
     {
         if (lines_.isEmpty())
             return;
-        QChart *chart = form_.Chart3->chart();
+        platform::TChartView &view = subject_->View();
+        QChart *chart = view.chart();
         const QRectF plot = chart->plotArea();
         const QPointF on_line =
-            chart->mapToPosition(QPointF(*price_, LineAt(form_.LineSeries2->points(), *price_)), form_.LineSeries2);
+            chart->mapToPosition(QPointF(*price_, LineAt(subject_->Line().points(), *price_)), &subject_->Line());
         const QPointF at(marker_->line().x1(), std::clamp(on_line.y(), plot.top(), plot.bottom()));
-        QWidget *viewport = form_.Chart3->viewport();
-        const QPoint pos = form_.Chart3->mapFromScene(chart->mapToScene(at));
+        QWidget *viewport = view.viewport();
+        const QPoint pos = view.mapFromScene(chart->mapToScene(at));
         QToolTip::showText(viewport->mapToGlobal(pos), lines_, viewport);
     }
 
@@ -403,8 +447,8 @@ private:
         if (!shown_)
             return;
         const std::optional<double> price = Quietly<std::optional<double>>([this]() -> std::optional<double> {
-            const std::optional<Walk> walk = WalkOf(form_);
-            if (!walk || !Readable())
+            const std::optional<Walk> walk = WalkOf(*subject_);
+            if (!walk || !subject_->Readable())
                 return std::nullopt;
             return walk->Clamp(walk->step.Round(*price_));
         });
@@ -416,7 +460,7 @@ private:
         Show();
     }
 
-    TMainForm &form_;
+    std::shared_ptr<const TChartSubject> subject_;
     const QObject *view_;
     QGraphicsLineItem *marker_;
     QTimer follow_;
@@ -429,22 +473,45 @@ private:
 
 namespace calculator {
 
+std::shared_ptr<const TChartSubject> FirstPageChart(const TMainForm &form)
+{
+    return std::make_shared<FirstPage>(form);
+}
+
 QString ChartReadout(const TMainForm &form, const QPoint &viewportPos)
 {
-    const QList<QPointF> line = form.LineSeries2->points();
-    const TPayoffLeg *option = BoughtLeg(form);
-    if (line.size() < 2 || !option)
+    return ChartReadout(FirstPage(form), viewportPos);
+}
+
+QString ChartReadout(const TChartSubject &subject, const QPoint &viewportPos)
+{
+    if (!subject.Readable())
         return {};
-    QChart *chart = form.Chart3->chart();
-    const QPointF at = chart->mapFromScene(form.Chart3->mapToScene(viewportPos));
+    QChart *chart = subject.View().chart();
+    const QPointF at = chart->mapFromScene(subject.View().mapToScene(viewportPos));
     if (!chart->plotArea().contains(at))
         return {};
 
     return Quietly<QString>([&] {
-        const double x = chart->mapToValue(at, form.LineSeries2).x();
-        const double pixel = PixelWidth(form, at);
-        return Usable(pixel) ? ReadoutLines(line, *option, PriceStep(pixel).Round(x), pixel) : QString();
+        const double x = chart->mapToValue(at, &subject.Line()).x();
+        const double pixel = PixelWidth(subject, at);
+        return Usable(pixel) ? subject.ReadoutAt(PriceStep(pixel).Round(x), pixel) : QString();
     });
+}
+
+QString ProfitOrLossText(double pl)
+{
+    const double rounded = RoundedForDisplay(pl, 2);
+    return rounded < 0 ? QStringLiteral("Loss ") + NumberText(-rounded) : QStringLiteral("Profit ") + NumberText(rounded);
+}
+
+QString SpokenReadout(const QString &lines)
+{
+    QStringList parts = lines.split(u'\n');
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        if (!parts[i].isEmpty())
+            parts[i][0] = parts[i][0].toLower();
+    return parts.join(QStringLiteral(", "));
 }
 
 QString BreakEvenText(double break_even, double pixel)
@@ -457,8 +524,13 @@ QString BreakEvenText(double break_even, double pixel)
 
 void AddChartReadout(TMainForm &form)
 {
-    new ReadoutFilter(form);
-    new KeyboardReadout(form);
+    AddChartReadout(FirstPageChart(form));
+}
+
+void AddChartReadout(std::shared_ptr<const TChartSubject> subject)
+{
+    new ReadoutFilter(subject);
+    new KeyboardReadout(std::move(subject));
 }
 
 } // namespace calculator

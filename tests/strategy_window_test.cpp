@@ -10,16 +10,26 @@
 #include "platform/controls.h"
 #include "platform/line_series.h"
 #include "platform/stale_marks.h"
+#include "ui/chart_menu.h"
 #include "ui/strategy_window.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QBrush>
+#include <QChart>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QDoubleSpinBox>
+#include <QHelpEvent>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QToolTip>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPen>
@@ -32,6 +42,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 using calculator::TLegKind;
 using calculator::TLegsModel;
@@ -516,6 +527,205 @@ TEST_F(StrategyWindowTest, ScreenReaderHearsCellsWithTheirColumnAndRowAndTheSumm
     const QString text = spoken.takeFirst().at(0).toString();
     EXPECT_TRUE(text.contains(QStringLiteral("break-even 99.5"))) << text.toStdString();
     EXPECT_TRUE(text.startsWith(QStringLiteral("Debit 450, largest profit 550"))) << text.toStdString();
+}
+
+// A call by the formula, written apart from the engine: no dividend, T in years.
+double Call(double S, double K, double r, double sigma, double T)
+{
+    const double sd = sigma * std::sqrt(T);
+    const double d1 = (std::log(S / K) + (r + sigma * sigma / 2) * T) / sd;
+    return S * NormalCdf(d1) - K * std::exp(-r * T) * NormalCdf(d1 - sd);
+}
+
+// The bull call spread of the summary's test, bought 95 at 7 and sold 105 at
+// 2.5, 30 days out: its profit or loss per position with `days` left.
+double SpreadProfit(double S, int days)
+{
+    const auto value = [&](double K) {
+        return days == 0 ? std::max(S - K, 0.0) : Call(S, K, 0.03, 0.25, days / 360.0);
+    };
+    return 100 * (value(95) - 7) - 100 * (value(105) - 2.5);
+}
+
+// "Profit 12.5" or "Loss 3" as a signed amount; none for any other text.
+std::optional<double> Amount(const QString &text)
+{
+    const QStringList words = text.trimmed().split(u' ');
+    if (words.size() != 2 || (words[0] != u"profit" && words[0] != u"loss"))
+        return std::nullopt;
+    bool ok = false;
+    const double amount = words[1].toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return words[0] == u"loss" ? -amount : amount;
+}
+
+class StrategyChartTest : public StrategyWindowTest {
+protected:
+    TStrategyWindow &Spread()
+    {
+        TStrategyWindow &window = Open();
+        window.SetState(Market({Leg(TLegKind::Call, true, 95, 30, 7), Leg(TLegKind::Call, false, 105, 30, 2.5)}),
+                        QStringLiteral("test"));
+        // The chosen date 10 days on: 20 days left.
+        window.ChosenDate->setDate(kDay.addDays(10));
+        EXPECT_TRUE(window.StaleReason().isEmpty());
+        return window;
+    }
+
+    // The read-out's lines against the hand calculation at the price they name.
+    static void ExpectReadout(const QString &text, const QString &separator, const QString &context)
+    {
+        SCOPED_TRACE(context.toStdString() + ": " + text.toStdString());
+        const QStringList parts = text.split(separator);
+        ASSERT_EQ(parts.size(), 5);
+        ASSERT_TRUE(parts[0].startsWith(QStringLiteral("Security price ")));
+        bool ok = false;
+        const double price = parts[0].mid(15).toDouble(&ok);
+        ASSERT_TRUE(ok);
+        const std::pair<QString, int> lines[] = {
+            {QStringLiteral("at expiration: "), 0},
+            {QStringLiteral("today: "), 30},
+            {QStringLiteral("on ") + QLocale().toString(kDay.addDays(10), QLocale::ShortFormat) + u':', 20},
+        };
+        for (int i = 0; i < 3; ++i) {
+            const QString line = parts[i + 1].toLower();
+            ASSERT_TRUE(line.startsWith(lines[i].first.toLower())) << line.toStdString();
+            const std::optional<double> amount = Amount(line.mid(lines[i].first.size()));
+            ASSERT_TRUE(amount) << line.toStdString();
+            // Half a cent of rounding, and the engine's normal distribution,
+            // good to about 1e-7 a share, over two contracts.
+            EXPECT_NEAR(*amount, SpreadProfit(price, lines[i].second), 0.005 + 0.003)
+                << "at " << price << " with " << lines[i].second << " days left";
+        }
+        EXPECT_EQ(parts[4].toLower(), QStringLiteral("break-even 99.5"));
+    }
+
+    static QString TooltipAt(TStrategyWindow &window, double price)
+    {
+        QChart *chart = window.Chart->chart();
+        const QPointF at = chart->mapToPosition(QPointF(price, 0), window.ExpirationLine);
+        const QPoint pos = window.Chart->mapFromScene(chart->mapToScene(at));
+        QWidget *viewport = window.Chart->viewport();
+        QHelpEvent event(QEvent::ToolTip, pos, viewport->mapToGlobal(pos));
+        QApplication::sendEvent(viewport, &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    }
+};
+
+// At a price below both strikes, between them, at the security price and
+// above both: the loss of 450, the straight line between, the gain of 550;
+// today and on the chosen date the two calls by the formula.
+TEST_F(StrategyChartTest, PointerReadsTheSecurityPriceTheThreeLinesAndTheBreakEven)
+{
+    TStrategyWindow &window = Spread();
+    for (const double price : {90.0, 97.0, 100.0, 103.0, 110.0})
+        ExpectReadout(TooltipAt(window, price), QStringLiteral("\n"), QStringLiteral("pointer at %1").arg(price));
+
+    // Stale lines still read, after the reason.
+    RetypeIn(window.EditSecurityPrice, QStringLiteral("10x"));
+    ASSERT_FALSE(window.StaleReason().isEmpty());
+    const QString stale = TooltipAt(window, 100);
+    EXPECT_TRUE(stale.startsWith(window.StaleReason() + u'\n'))
+        << stale.toStdString();
+    ExpectReadout(stale.section(u'\n', 1), QStringLiteral("\n"), QStringLiteral("stale"));
+}
+
+// The first key shows the cursor at the security price; Home, End and the
+// steps move it, each position spoken as one sentence through the window's
+// announcer.
+TEST_F(StrategyChartTest, KeyboardCursorSpeaksEachPriceItStopsAt)
+{
+    TStrategyWindow &window = Spread();
+    FocusIn(window.Chart);
+    ASSERT_TRUE(window.Chart->hasFocus());
+    QSignalSpy spoken(window.Announcements, &platform::Announcer::announced);
+    const double xMin = window.ExpirationLine->points().front().x();
+    const double xMax = window.ExpirationLine->points().back().x();
+
+    struct Step {
+        Qt::Key key;
+        std::function<bool(double price, double before)> where;
+        const char *what;
+    };
+    const Step steps[] = {
+        {Qt::Key_Right, [](double p, double) { return p == 100; }, "at the security price"},
+        {Qt::Key_Right, [](double p, double b) { return p > b && p - b < 1; }, "a step up"},
+        {Qt::Key_PageDown, [](double p, double b) { return p < b && b - p < 10; }, "ten steps down"},
+        {Qt::Key_Left, [](double p, double b) { return p < b; }, "a step down"},
+        {Qt::Key_End, [=](double p, double) { return p <= xMax && xMax - p < 1; }, "the axis' last price"},
+        {Qt::Key_Home, [=](double p, double) { return p >= xMin && p - xMin < 1; }, "the axis' first price"},
+        {Qt::Key_PageUp, [](double p, double b) { return p > b; }, "ten steps up"},
+    };
+    double before = 0;
+    for (const Step &step : steps) {
+        spoken.clear();
+        QTest::keyClick(window.Chart, step.key);
+        ASSERT_EQ(spoken.size(), 1) << step.what;
+        const QString text = spoken.front().at(0).toString();
+        ExpectReadout(text, QStringLiteral(", "), QString::fromLatin1(step.what));
+        const double price = text.section(QStringLiteral(", "), 0, 0).mid(15).toDouble();
+        EXPECT_TRUE(step.where(price, before)) << step.what << ": " << price << " after " << before;
+        before = price;
+    }
+}
+
+TEST_F(StrategyChartTest, CopyChartCopiesTheChartWithoutTheKeyboardsMarks)
+{
+    TStrategyWindow &window = Spread();
+    EXPECT_EQ(MenuOpenedBy([&] {
+                  FocusIn(window.Chart);
+                  QTest::keyClick(window.Chart, Qt::Key_F10, Qt::ShiftModifier);
+              }),
+              QStringList({QStringLiteral("Copy Chart"), QStringLiteral("Save Chart As…")}));
+    QAction *copy = window.Chart->findChild<QAction *>(QStringLiteral("ActionCopyChart"));
+    ASSERT_NE(copy, nullptr);
+
+    FocusIn(window.Chart);
+    QTest::keyClick(window.Chart, Qt::Key_Right);
+    QGuiApplication::clipboard()->clear();
+    copy->trigger();
+    const QImage withCursor = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(withCursor.isNull());
+    EXPECT_GE(withCursor.width(), window.Chart->width());
+
+    // The expiration line is in it.
+    bool blue = false;
+    for (int y = 0; y < withCursor.height() && !blue; ++y)
+        for (int x = 0; x < withCursor.width() && !blue; ++x)
+            blue = withCursor.pixel(x, y) == qRgb(0, 0, 255);
+    EXPECT_TRUE(blue);
+
+    window.GridTable->setFocus();
+    QGuiApplication::clipboard()->clear();
+    copy->trigger();
+    EXPECT_TRUE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32) == withCursor)
+        << "the copy shows the cursor or the focus frame";
+}
+
+TEST_F(StrategyChartTest, SaveChartAsSuggestsTheLegsAndTitlesThePictureWithThem)
+{
+    TStrategyWindow &window = Spread();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QString suggested;
+    const QString path = folder.filePath(QStringLiteral("spread"));
+    SetChartFileChooser([&](QFileDialog &dialog) {
+        suggested = QFileInfo(dialog.selectedFiles().value(0)).fileName();
+        return ChartChoice{path, ChartFormat::kSvg};
+    });
+    QAction *save = window.Chart->findChild<QAction *>(QStringLiteral("ActionSaveChart"));
+    ASSERT_NE(save, nullptr);
+    save->trigger();
+    SetChartFileChooser({});
+
+    EXPECT_EQ(suggested, QStringLiteral("strategy-buy-call95-sell-call105.png"));
+    QFile svg(path + QStringLiteral(".svg"));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    const QString title = QStringLiteral("<title>Buy 1 Call 95, Sell 1 Call 105 (expiring %1); security price 100</title>")
+                              .arg(QLocale().toString(kDay.addDays(30), QLocale::ShortFormat));
+    EXPECT_TRUE(QString::fromUtf8(svg.readAll()).contains(title));
+    EXPECT_TRUE(TakeBoxes().empty());
 }
 
 } // namespace

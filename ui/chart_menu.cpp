@@ -3,6 +3,7 @@
 
 #include "ui/chart_menu.h"
 
+#include "calculator/chart_readout.h"
 #include "calculator/main_form.h"
 #include "platform/controls.h"
 #include "platform/exceptions.h"
@@ -47,16 +48,13 @@ QString SuffixOf(ChartFormat format)
     return format == ChartFormat::kSvg ? QStringLiteral("svg") : QStringLiteral("png");
 }
 
-// What the chart shows, for a file name: "call-K100-30d". A character that a
-// file name cannot hold, or that would read as a folder, becomes "_".
-QString ChartName(const TMainForm &form)
+using calculator::TChartSubject;
+
+// What the chart shows, for a file name. A character that a file name cannot
+// hold, or that would read as a folder, becomes "_".
+QString ChartName(const TChartSubject &subject)
 {
-    QStringList parts{form.RadioButtonCall->isChecked() ? QStringLiteral("call") : QStringLiteral("put")};
-    if (!form.EditStrike->text().trimmed().isEmpty())
-        parts.append(QStringLiteral("K") + form.EditStrike->text().trimmed());
-    if (!form.EditLife->text().trimmed().isEmpty())
-        parts.append(form.EditLife->text().trimmed() + QStringLiteral("d"));
-    QString name = parts.join(u'-');
+    QString name = subject.PictureName();
     for (QChar &c : name)
         if (!c.isLetterOrNumber() && c != u'.' && c != u',' && c != u'-' && c != u'+')
             c = u'_';
@@ -105,9 +103,9 @@ ChartChoice RunDialog(QFileDialog &dialog)
 
 // The suffix is not the dialog's to add: it would take "1.5 call" for one.
 // The suggested name follows the filter until the user changes it.
-ChartChoice AskForChartFile(TMainForm &form, const QString &last_folder)
+ChartChoice AskForChartFile(const TChartSubject &subject, const QString &last_folder)
 {
-    QFileDialog dialog(&form, QStringLiteral("Save Chart As"), StartFolder(last_folder),
+    QFileDialog dialog(subject.View().window(), QStringLiteral("Save Chart As"), StartFolder(last_folder),
                        kPngFilter + QStringLiteral(";;") + kSvgFilter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -122,7 +120,7 @@ ChartChoice AskForChartFile(TMainForm &form, const QString &last_folder)
         for (int column = 1; column < header->count(); ++column)
             header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     }
-    const QString name = ChartName(form);
+    const QString name = ChartName(subject);
     dialog.selectFile(name + QStringLiteral(".png"));
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, platform::Guarded([&dialog, name] {
         const QString typed = QFileInfo(dialog.selectedFiles().value(0)).fileName();
@@ -138,89 +136,91 @@ ChartChoice AskForChartFile(TMainForm &form, const QString &last_folder)
 constexpr qreal kPictureScale = 2;
 
 // The line above the chart in its pictures, in the window's font.
-QFont TitleFont(const TMainForm &form)
+QFont TitleFont(const TChartSubject &subject)
 {
-    QFont font = form.font();
+    QFont font = subject.View().window()->font();
     font.setPixelSize(12);
     font.setBold(true);
     return font;
 }
 
 // Room for the title, on as many lines as the chart's width needs.
-QRect TitleRect(const TMainForm &form)
+QRect TitleRect(const TChartSubject &subject)
 {
-    const QRect room(6, 4, form.Chart3->width() - 12, 1000);
-    const QRect used = QFontMetrics(TitleFont(form)).boundingRect(room, Qt::TextWordWrap, ChartTitle(form));
+    const QRect room(6, 4, subject.View().width() - 12, 1000);
+    const QRect used =
+        QFontMetrics(TitleFont(subject)).boundingRect(room, Qt::TextWordWrap, subject.PictureTitle());
     return QRect(room.topLeft(), QSize(room.width(), used.height()));
 }
 
-int TitleHeight(const TMainForm &form)
+int TitleHeight(const TChartSubject &subject)
 {
-    return TitleRect(form).bottom() + 1 + 4;
+    return TitleRect(subject).bottom() + 1 + 4;
 }
 
-QSize PictureSize(const TMainForm &form)
+QSize PictureSize(const TChartSubject &subject)
 {
-    return form.Chart3->size() + QSize(0, TitleHeight(form));
+    return subject.View().size() + QSize(0, TitleHeight(subject));
 }
 
 // The title line and, below it, the chart as on the screen, panel frame
 // included, without what shows where the keyboard is.
-void DrawPicture(TMainForm &form, QPainter &painter)
+void DrawPicture(const TChartSubject &subject, QPainter &painter)
 {
-    const platform::TChartView::WithoutKeyboardMarks plain(*form.Chart3);
-    const int title = TitleHeight(form);
+    platform::TChartView &view = subject.View();
+    const platform::TChartView::WithoutKeyboardMarks plain(view);
+    const int title = TitleHeight(subject);
     painter.save();
-    painter.fillRect(QRect(0, 0, form.Chart3->width(), title), Qt::white);
+    painter.fillRect(QRect(0, 0, view.width(), title), Qt::white);
     painter.setPen(Qt::black);
-    painter.setFont(TitleFont(form));
-    painter.drawText(TitleRect(form), Qt::TextWordWrap | Qt::AlignLeft, ChartTitle(form));
+    painter.setFont(TitleFont(subject));
+    painter.drawText(TitleRect(subject), Qt::TextWordWrap | Qt::AlignLeft, subject.PictureTitle());
     painter.restore();
     // The widget as on the screen, frame included; QGraphicsView::render would draw the scene alone.
-    form.Chart3->QWidget::render(&painter, QPoint(0, title));
+    view.QWidget::render(&painter, QPoint(0, title));
 }
 
-QImage ChartImage(TMainForm &form)
+QImage ChartImage(const TChartSubject &subject)
 {
-    const qreal scale = kPictureScale * form.Chart3->devicePixelRatioF();
-    QImage image(PictureSize(form) * scale, QImage::Format_ARGB32_Premultiplied);
+    const qreal scale = kPictureScale * subject.View().devicePixelRatioF();
+    QImage image(PictureSize(subject) * scale, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    DrawPicture(form, painter);
+    DrawPicture(subject, painter);
     painter.end();
     return image;
 }
 
 // True when the picture was drawn in full.
-bool WriteSvg(TMainForm &form, QIODevice &device)
+bool WriteSvg(const TChartSubject &subject, QIODevice &device)
 {
     QSvgGenerator svg;
     svg.setOutputDevice(&device);
-    svg.setSize(PictureSize(form));
-    svg.setViewBox(QRect(QPoint(0, 0), PictureSize(form)));
-    svg.setTitle(ChartTitle(form));
-    svg.setDescription(form.Chart3->accessibleDescription());
+    svg.setSize(PictureSize(subject));
+    svg.setViewBox(QRect(QPoint(0, 0), PictureSize(subject)));
+    svg.setTitle(subject.PictureTitle());
+    svg.setDescription(subject.View().accessibleDescription());
     QPainter painter;
     if (!painter.begin(&svg))
         return false;
-    DrawPicture(form, painter);
+    DrawPicture(subject, painter);
     return painter.end();
 }
 
 // Written to a scratch file beside the target and renamed over it only once
 // complete: a failed save leaves whatever was there before.
-void SaveChart(TMainForm &form, const ChartFile &target)
+void SaveChart(const TChartSubject &subject, const ChartFile &target)
 {
     QSaveFile file(target.path);
     QString reason;
     if (!file.open(QIODevice::WriteOnly)) {
         reason = file.errorString();
     } else {
-        const bool encoded = target.format == ChartFormat::kSvg ? WriteSvg(form, file)
-                                                                : ChartImage(form).save(&file, "PNG");
+        const bool encoded = target.format == ChartFormat::kSvg ? WriteSvg(subject, file)
+                                                                : ChartImage(subject).save(&file, "PNG");
         if (!encoded)
             reason = file.error() != QFileDevice::NoError ? file.errorString()
                                                           : QStringLiteral("the picture could not be drawn");
@@ -233,9 +233,9 @@ void SaveChart(TMainForm &form, const ChartFile &target)
     throw platform::Exception(message.arg(QDir::toNativeSeparators(target.path), reason).toStdString());
 }
 
-void SaveChartAs(TMainForm &form, QString &last_folder)
+void SaveChartAs(const TChartSubject &subject, QString &last_folder)
 {
-    const ChartChoice choice = AskForChartFile(form, last_folder);
+    const ChartChoice choice = AskForChartFile(subject, last_folder);
     if (choice.name.isEmpty())
         return;
     const std::optional<ChartFile> target = ChartFileFor(choice.name, choice.filter);
@@ -246,11 +246,11 @@ void SaveChartAs(TMainForm &form, QString &last_folder)
     }
     // The dialog asked before replacing the name as typed, not the one with the suffix added.
     if (target->path != choice.name && QFileInfo::exists(target->path) &&
-        QMessageBox::question(&form, QStringLiteral("Save Chart As"),
+        QMessageBox::question(subject.View().window(), QStringLiteral("Save Chart As"),
                               QStringLiteral("\"%1\" already exists. Replace it?")
                                   .arg(QDir::toNativeSeparators(target->path))) != QMessageBox::Yes)
         return;
-    SaveChart(form, *target);
+    SaveChart(subject, *target);
     last_folder = QFileInfo(target->path).absolutePath();
 }
 
@@ -282,19 +282,7 @@ QString ResultsForClipboard(const TMainForm &form)
 
 QString ChartTitle(const TMainForm &form)
 {
-    const QString strike = form.EditStrike->text().trimmed();
-    const QString life = form.EditLife->text().trimmed();
-    const QString price = form.EditOptPrice->text().trimmed();
-    QStringList parts{form.RadioButtonCall->isChecked() ? QStringLiteral("Call") : QStringLiteral("Put")};
-    if (!strike.isEmpty())
-        parts.append(QStringLiteral("strike ") + strike);
-    if (!life.isEmpty())
-        parts.append(life + (life == u"1" ? QStringLiteral(" day") : QStringLiteral(" days")));
-    if (!price.isEmpty())
-        parts.append(QStringLiteral("bought at ") + price);
-    // A decimal comma would read as one more part.
-    const bool comma = strike.contains(u',') || price.contains(u',');
-    return parts.join(comma ? QStringLiteral("; ") : QStringLiteral(", "));
+    return calculator::FirstPageChart(form)->PictureTitle();
 }
 
 std::optional<ChartFile> ChartFileFor(const QString &typed, ChartFormat filter)
@@ -311,12 +299,12 @@ std::optional<ChartFile> ChartFileFor(const QString &typed, ChartFormat filter)
     return ChartFile{typed + joint + SuffixOf(filter), filter};
 }
 
-void AddMenuAction(TMainForm &form, QWidget *widget, const QString &text, const char *name,
+void AddMenuAction(QObject &context, QWidget *widget, const QString &text, const char *name,
                    std::function<void()> handler)
 {
     auto *action = new QAction(text, widget);
     action->setObjectName(QString::fromLatin1(name));
-    QObject::connect(action, &QAction::triggered, &form, platform::Guarded(std::move(handler)));
+    QObject::connect(action, &QAction::triggered, &context, platform::Guarded(std::move(handler)));
     widget->addAction(action);
 }
 
@@ -325,13 +313,19 @@ void SetChartFileChooser(ChartFileChooser chooser)
     gChooser = std::move(chooser);
 }
 
+void AddChartPictures(const std::shared_ptr<const TChartSubject> &subject, QObject &context)
+{
+    platform::TChartView &view = subject->View();
+    view.setContextMenuPolicy(Qt::ActionsContextMenu);
+    AddMenuAction(context, &view, QStringLiteral("Copy Chart"), "ActionCopyChart",
+                  [subject] { QGuiApplication::clipboard()->setImage(ChartImage(*subject)); });
+    AddMenuAction(context, &view, QStringLiteral("Save Chart As…"), "ActionSaveChart",
+                  [subject, last_folder = QString()]() mutable { SaveChartAs(*subject, last_folder); });
+}
+
 void AddChartMenu(TMainForm &form)
 {
-    form.Chart3->setContextMenuPolicy(Qt::ActionsContextMenu);
-    AddMenuAction(form, form.Chart3, QStringLiteral("Copy Chart"), "ActionCopyChart",
-              [&form] { QGuiApplication::clipboard()->setImage(ChartImage(form)); });
-    AddMenuAction(form, form.Chart3, QStringLiteral("Save Chart As…"), "ActionSaveChart",
-              [&form, last_folder = QString()]() mutable { SaveChartAs(form, last_folder); });
+    AddChartPictures(calculator::FirstPageChart(form), form);
     AddMenuAction(form, form.Chart3, QStringLiteral("Copy Results"), "ActionCopyResults",
               [&form] { QGuiApplication::clipboard()->setText(ResultsForClipboard(form)); });
 }

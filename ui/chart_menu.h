@@ -6,18 +6,28 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QFileDialog;
+class QObject;
 class QWidget;
 class TMainForm;
+
+namespace calculator {
+class TChartSubject;
+}
 
 // The chart's context menu: "Copy Chart", "Save Chart As…" and "Copy Results".
 void AddChartMenu(TMainForm &form);
 
+// "Copy Chart" and "Save Chart As…" in the context menu of a chart's view;
+// their handlers run guarded, in the context of `context` (its window).
+void AddChartPictures(const std::shared_ptr<const calculator::TChartSubject> &subject, QObject &context);
+
 // Adds an entry named `name` to the context menu of `widget` (whose policy is
-// Qt::ActionsContextMenu); the handler runs guarded, in the window's context.
-void AddMenuAction(TMainForm &form, QWidget *widget, const QString &text, const char *name,
+// Qt::ActionsContextMenu); the handler runs guarded, in the context of `context`.
+void AddMenuAction(QObject &context, QWidget *widget, const QString &text, const char *name,
                    std::function<void()> handler);
 
 // The results as text for the clipboard: one "caption<TAB>text" line a field,

@@ -4,6 +4,7 @@
 #include "ui/strategy_window.h"
 
 #include "calculator/axis_labels.h"
+#include "calculator/chart_readout.h"
 #include "calculator/conversions.h"
 #include "calculator/field_text.h"
 #include "calculator/main_form.h"
@@ -48,6 +49,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <utility>
 
 using calculator::TLegKind;
@@ -283,6 +285,95 @@ private:
     TStrategyState before_;
     TStrategyState after_;
     int mergeId_;
+};
+
+// The chart as its read-out and its pictures see it: the lines as last drawn.
+class TStrategyWindow::ChartSubject : public calculator::TChartSubject {
+public:
+    explicit ChartSubject(const TStrategyWindow &window) : window_(window) {}
+
+    platform::TChartView &View() const override { return *window_.Chart; }
+    QXYSeries &Line() const override { return *window_.ExpirationLine; }
+    bool Readable() const override { return window_.drawn_ && window_.ExpirationLine->points().size() >= 2; }
+
+    // "Security price 105", "At expiration: profit 500", "Today: profit
+    // 212.4", "On 4/2/26: profit 350.07", "Break-even 102.5".
+    QString ReadoutAt(double price, double pixel) const override
+    {
+        const Drawn &drawn = *window_.drawn_;
+        const auto outcome = [&](const QDate &on) {
+            return calculator::ProfitOrLossText(
+                calculator::StrategyProfit(drawn.legs, drawn.market, on, price, drawn.shift));
+        };
+        QStringList breakEvens;
+        for (const double breakEven : drawn.breakEvens)
+            breakEvens.append(calculator::BreakEvenText(breakEven, pixel));
+        const QString breakEvenLine = breakEvens.isEmpty()      ? QStringLiteral("No break-even")
+                                      : breakEvens.size() == 1 ? QStringLiteral("Break-even ") + breakEvens.front()
+                                                               : QStringLiteral("Break-evens ") +
+                                                                     breakEvens.join(QStringLiteral("; "));
+        const QString chosen = QLocale().toString(drawn.chosen, QLocale::ShortFormat);
+        return QStringList{QStringLiteral("Security price ") + calculator::NumberText(price),
+                           QStringLiteral("At expiration: ") + outcome(drawn.expiration),
+                           QStringLiteral("Today: ") + outcome(drawn.market.CalculationDate),
+                           QStringLiteral("On ") + chosen + QStringLiteral(": ") + outcome(drawn.chosen),
+                           breakEvenLine}
+            .join(u'\n');
+    }
+
+    std::optional<double> SecurityPrice() const override
+    {
+        if (!window_.drawn_)
+            return std::nullopt;
+        return window_.drawn_->market.SecurityPrice;
+    }
+
+    QString PointerTip(const QString &readout) const override { return window_.Stale->TipWith(readout); }
+
+    // "Buy 1 Call 100, Sell 1 Call 110 (expiring 4/2/26); security price 100".
+    QString PictureTitle() const override
+    {
+        if (!window_.drawn_)
+            return window_.windowTitle();
+        const Drawn &drawn = *window_.drawn_;
+        const QLocale locale;
+        QStringList legs;
+        for (const TStrategyLeg &leg : drawn.legs) {
+            QString text = QStringLiteral("%1 %2 %3")
+                               .arg(leg.IsLong ? QStringLiteral("Buy") : QStringLiteral("Sell"))
+                               .arg(leg.Quantity)
+                               .arg(TLegsModel::KindNames().value(static_cast<int>(leg.Kind)));
+            if (leg.Kind != TLegKind::Stock) {
+                text += u' ' + Figure(leg.Strike);
+                if (leg.Expiration != drawn.expiration)
+                    text += QStringLiteral(" expiring ") + locale.toString(leg.Expiration, QLocale::ShortFormat);
+            }
+            legs.append(text);
+        }
+        return QStringLiteral("%1 (expiring %2); security price %3")
+            .arg(legs.join(QStringLiteral(", ")), locale.toString(drawn.expiration, QLocale::ShortFormat),
+                 Figure(drawn.market.SecurityPrice));
+    }
+
+    // "strategy-buy-call100-sell-call110"; a long position by its number of legs.
+    QString PictureName() const override
+    {
+        const std::vector<TStrategyLeg> &legs = window_.state_.Legs;
+        if (legs.empty() || legs.size() > 4)
+            return QStringLiteral("strategy-%1-legs").arg(legs.size());
+        QStringList parts{QStringLiteral("strategy")};
+        for (const TStrategyLeg &leg : legs) {
+            parts.append(leg.IsLong ? QStringLiteral("buy") : QStringLiteral("sell"));
+            QString kind = TLegsModel::KindNames().value(static_cast<int>(leg.Kind)).toLower();
+            if (leg.Kind != TLegKind::Stock)
+                kind += Figure(leg.Strike);
+            parts.append(kind);
+        }
+        return parts.join(u'-');
+    }
+
+private:
+    const TStrategyWindow &window_;
 };
 
 TStrategyWindow::TStrategyWindow(QWidget *parent) : QWidget(parent, Qt::Window)
@@ -566,6 +657,11 @@ TStrategyWindow::TStrategyWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     }
 
     Announcements = new platform::Announcer(this);
+    const auto subject = std::make_shared<ChartSubject>(*this);
+    calculator::AddChartReadout(subject);
+    AddChartPictures(subject, *this);
+    // The read-out cursor's words, spoken as the cursor moves along the chart.
+    connect(Chart, &platform::TChartView::readoutSpoken, Announcements, &platform::Announcer::announce);
 
     Stale = new platform::TStaleMarks(this);
     for (QLineEdit *field : {EditNet, EditMaxProfit, EditMaxLoss, EditBreakEvens, EditProbability, EditDelta,
@@ -968,6 +1064,7 @@ void TStrategyWindow::DrawLines(const std::vector<TStrategyLeg> &legs, const TMa
         line(ChosenLine, chosen);
     if (Table->Update(position, legs, market, xMin, xMax))
         GridTable->resizeColumnsToContents();
+    drawn_ = Drawn{legs, market, shift, earliest, chosen, summary.BreakEvens};
 
     const double pad = std::max((yMax - yMin) * 0.05, 1.0);
     yMin -= pad;

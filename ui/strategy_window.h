@@ -128,6 +128,17 @@ public:
 
 private:
     class StateCommand;
+    class ChartSubject;
+
+    // What the chart's lines were last drawn from: its read-out reads them.
+    struct Drawn {
+        std::vector<calculator::TStrategyLeg> legs;
+        calculator::TMarket market;
+        double shift = 0;
+        QDate expiration;
+        QDate chosen;
+        std::vector<double> breakEvens;
+    };
 
     void Apply(const calculator::TStrategyState &state);
     void Push(const calculator::TStrategyState &after, const QString &what, int mergeId = -1);
@@ -144,6 +155,7 @@ private:
     calculator::TStrategyState state_;
     bool applying_ = false;
     std::optional<calculator::TStrategySummary> summary_;
+    std::optional<Drawn> drawn_;
     calculator::TAxisLabels *axes_ = nullptr;
 };
 
