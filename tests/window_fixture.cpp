@@ -103,7 +103,8 @@ void WindowTest::SetUp()
             box.icon = message->icon();
         }
         boxes_.push_back(box);
-        modal->close();
+        if (!answer_ || !answer_(modal))
+            modal->close();
     });
     box_closer_->start();
 
@@ -179,6 +180,11 @@ void WindowTest::ClickCentre(QWidget *widget)
 {
     Activate();
     QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+void WindowTest::AnswerBoxes(std::function<bool(QWidget *modal)> answer)
+{
+    answer_ = std::move(answer);
 }
 
 std::vector<RecordedBox> WindowTest::TakeBoxes()

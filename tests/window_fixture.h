@@ -137,7 +137,13 @@ protected:
     // The boxes recorded since the last call, oldest first; forgets them.
     std::vector<RecordedBox> TakeBoxes();
 
+    // From now on each modal box, once recorded, is handed to `answer`
+    // (a question's button, a file dialog's name); when it returns false the
+    // box is closed as usual. An empty function restores plain closing.
+    void AnswerBoxes(std::function<bool(QWidget *modal)> answer);
+
 private:
+    std::function<bool(QWidget *)> answer_;
 
     std::unique_ptr<TMainForm> form_;
     std::unique_ptr<QTimer> box_closer_;
