@@ -24,7 +24,25 @@
 //   dividend from the payment date on. A payment date on or before the
 //   calculation date counts as no dividend.
 // - Where an adjusted price is 0 or below, a call is worth 0 and a put its
-//   discounted strike less the adjusted price.
+//   discounted strike less the adjusted price: the formula's limit, continued.
+// - A sold leg counts -1. An option leg's profit or loss is sign x Quantity x
+//   100 x (value - EntryPrice); a stock leg's sign x Quantity x (price -
+//   EntryPrice), plus the dividend it has received.
+// - Each option leg's Greeks are the engine's at its adjusted price and life:
+//   theta per day (the engine's step), vega per volatility point, rho per rate
+//   point. A stock leg has delta +-1 a share and no other Greek.
+// - The probability of a profit is risk-neutral: a lognormal security price at
+//   the earliest expiration, from the market volatility and the engine's
+//   normal distribution, starting from the price less the dividend, discounted,
+//   where it is paid after the calculation date and by that expiration.
+// - Largest profit and loss and the break-evens are at the earliest
+//   expiration, over prices from 0 (as a limit) upwards: exact where every
+//   option expires then, searched for to the cent and a relative 1e-6 of the
+//   price where legs outlive it. A profit or loss of 0 over an interval gives
+//   the interval's ends; a touch of 0 without a change of sign counts once.
+// - A volatility shift is added to every volatility, the market's included,
+//   for every leg alive at the valuation date; it may not bring any to 0 or
+//   below.
 namespace calculator {
 
 enum class TLegKind { Call, Put, Stock };

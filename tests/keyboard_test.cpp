@@ -368,6 +368,7 @@ TEST_F(WindowTest, AccessKeysAreUnique)
         {"Alt+E", {"Label2"}},  {"Alt+G", {"GroupBox1"}},       {"Alt+K", {"Label3"}},
         {"Alt+L", {"Label10"}}, {"Alt+O", {"Label6"}},          {"Alt+P", {"RadioButtonPut"}},
         {"Alt+R", {"Label13"}}, {"Alt+S", {"Label4"}},          {"Alt+T", {"Label7"}},
+        {"Alt+Y", {"ButtonStrategy"}},
     };
     EXPECT_EQ(owners, expected);
 }

@@ -260,7 +260,7 @@ TEST_F(OverTimePage, CopyTableWritesTheTableTabSeparated)
     QAction *copy = Form().GridOverTime->findChild<QAction *>(QStringLiteral("ActionCopyTable"));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(Form().GridOverTime->contextMenuPolicy(), Qt::ActionsContextMenu);
-    EXPECT_EQ(Form().GridOverTime->actions(), QList<QAction *>{copy});
+    EXPECT_EQ(Form().GridOverTime->actions().value(0), copy);
     EXPECT_EQ(copy->text(), "Copy Table");
     copy->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), kCopiedTable);
@@ -402,7 +402,7 @@ TEST_F(OverTimePage, ShiftF10AndTheMenuKeyOpenTheTablesMenu)
     grid->setFocus();
     for (const auto &[key, modifiers] :
          {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier}})
-        EXPECT_EQ(MenuOpenedBy([&] { QTest::keyClick(grid, key, modifiers); }), QStringList{"Copy Table"})
+        EXPECT_EQ(MenuOpenedBy([&] { QTest::keyClick(grid, key, modifiers); }), (QStringList{"Copy Table", "Add to Strategy"}))
             << QKeySequence(key | modifiers).toString().toStdString();
 }
 

@@ -272,7 +272,7 @@ TEST_F(ExtrasTest, ContextMenuOffersTheThreeActionsByName)
         texts.append(action->text());
         EXPECT_EQ(action->parent(), chart) << action->text().toStdString();
     }
-    EXPECT_EQ(texts, (QStringList{"Copy Chart", "Save Chart As…", "Copy Results"}));
+    EXPECT_EQ(texts, (QStringList{"Copy Chart", "Save Chart As…", "Copy Results", "Add to Strategy"}));
 
     // What a screen reader reads for each entry.
     QMenu menu;
@@ -310,7 +310,7 @@ TEST_P(MenuKey, OpensTheChartsContextMenuWhenTheChartHasTheFocus)
     TabToChart();
 
     EXPECT_EQ(MenuOpenedBy([&] { QTest::keyClick(Form().Chart3, c.key, c.modifiers); }),
-              (QStringList{"Copy Chart", "Save Chart As…", "Copy Results"}))
+              (QStringList{"Copy Chart", "Save Chart As…", "Copy Results", "Add to Strategy"}))
         << c;
 }
 

@@ -175,8 +175,7 @@ public:
     {
     }
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
         switch (index.column()) {
         case TLegsModel::kSide:
@@ -196,7 +195,8 @@ public:
             return date;
         }
         default:
-            return QStyledItemDelegate::createEditor(parent, option, index);
+            // The numbers are typed as text and read by the window's conversions.
+            return new QLineEdit(parent);
         }
     }
 
@@ -207,8 +207,10 @@ public:
             combo->setCurrentIndex(value.toInt());
         else if (auto *spin = qobject_cast<QSpinBox *>(editor))
             spin->setValue(value.toInt());
-        else if (auto *date = qobject_cast<QDateEdit *>(editor))
+        else if (auto *date = qobject_cast<QDateEdit *>(editor)) {
             date->setDate(value.toDate());
+            date->setCurrentSection(QDateTimeEdit::DaySection);
+        }
         else if (auto *line = qobject_cast<QLineEdit *>(editor))
             line->setText(index.data(Qt::DisplayRole).toString());
     }
@@ -879,7 +881,7 @@ QString TStrategyWindow::SummaryText() const
         return stale_;
     if (!summary_)
         return {};
-    return QStringLiteral("Net %1, largest profit %2, largest loss %3, break-even %4, probability of profit %5, "
+    return QStringLiteral("%1, largest profit %2, largest loss %3, break-even %4, probability of profit %5, "
                           "delta %6, gamma %7, theta %8, vega %9, rho %10")
         .arg(EditNet->text(), EditMaxProfit->text(), EditMaxLoss->text(), EditBreakEvens->text(),
              EditProbability->text(), EditDelta->text(), EditGamma->text(), EditTheta->text(), EditVega->text())
