@@ -54,14 +54,18 @@ soak: deps
 memcheck: build
 	scripts/memcheck $(BUILD)/tests/random_user_tests
 
-# Fuzzes the field conversions for FUZZ_SECONDS on a scratch copy of the seed
-# corpus; the committed corpus never grows. Findings land in $(FUZZ_BUILD)/.
+# Fuzzes FUZZ_TARGET (conversions, the field conversions, or position, the
+# position file reader) for FUZZ_SECONDS on a scratch copy of its seed corpus;
+# the committed corpus never grows. Findings land in $(FUZZ_BUILD)/.
+FUZZ_TARGET ?= conversions
+fuzz_corpus = $(if $(filter position,$(FUZZ_TARGET)),fuzz/position-corpus,fuzz/corpus)
+fuzz_flags  = $(if $(filter position,$(FUZZ_TARGET)),-dict=fuzz/position.dict)
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARIGON_FUZZ=ON >/dev/null
-	cmake --build $(FUZZ_BUILD) --target conversions_fuzzer -j $(JOBS)
-	rm -rf $(FUZZ_BUILD)/corpus && cp -r fuzz/corpus $(FUZZ_BUILD)/corpus
-	$(FUZZ_BUILD)/fuzz/conversions_fuzzer -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
-	  -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/corpus
+	cmake --build $(FUZZ_BUILD) --target $(FUZZ_TARGET)_fuzzer -j $(JOBS)
+	rm -rf $(FUZZ_BUILD)/corpus-$(FUZZ_TARGET) && cp -r $(fuzz_corpus) $(FUZZ_BUILD)/corpus-$(FUZZ_TARGET)
+	$(FUZZ_BUILD)/fuzz/$(FUZZ_TARGET)_fuzzer -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(fuzz_flags) \
+	  -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/corpus-$(FUZZ_TARGET)
 
 # The .deb lands in $(BUILD)/; its Depends come from the libraries the program links.
 package: build
