@@ -146,11 +146,7 @@ protected:
                 static_cast<QDialog *>(dialog)->accept();
                 return true;
             }
-            if (auto *box = qobject_cast<QMessageBox *>(modal); box && box->button(button)) {
-                box->button(button)->click();
-                return true;
-            }
-            return false;
+            return ClickButton(modal, button);
         });
     }
 

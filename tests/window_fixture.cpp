@@ -187,6 +187,20 @@ void WindowTest::AnswerBoxes(std::function<bool(QWidget *modal)> answer)
     answer_ = std::move(answer);
 }
 
+bool WindowTest::ClickButton(QWidget *modal, QMessageBox::StandardButton button)
+{
+    auto *box = qobject_cast<QMessageBox *>(modal);
+    if (!box || !box->button(button))
+        return false;
+    box->button(button)->click();
+    return true;
+}
+
+void WindowTest::AnswerQuestions(QMessageBox::StandardButton button)
+{
+    AnswerBoxes([button](QWidget *modal) { return ClickButton(modal, button); });
+}
+
 std::vector<RecordedBox> WindowTest::TakeBoxes()
 {
     return std::exchange(boxes_, {});

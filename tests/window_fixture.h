@@ -142,6 +142,12 @@ protected:
     // box is closed as usual. An empty function restores plain closing.
     void AnswerBoxes(std::function<bool(QWidget *modal)> answer);
 
+    // From now on a question that offers `button` is answered with it.
+    void AnswerQuestions(QMessageBox::StandardButton button);
+
+    // Clicks the box's button, if the modal is a box that has it.
+    static bool ClickButton(QWidget *modal, QMessageBox::StandardButton button);
+
 private:
     std::function<bool(QWidget *)> answer_;
 
