@@ -126,13 +126,15 @@ double AdjustedPrice(const TStrategyLeg &leg, const TMarket &market, const TDivi
     return x - dividend.amount * platform::Exp(-market.Rate * Years(on, dividend.date));
 }
 
-// The engine's value, continued to its limit where the adjusted price is 0 or below.
+// The engine's value, continued to its limit where the adjusted price is 0 or
+// below, or so near 0 beside the strike (a search running down to 0) that the
+// engine's logarithm of their ratio would meet 0.
 double OptionValue(bool call, double adjusted, double K, double r, double sigma, double T)
 {
     platform::FenceResults(adjusted, T);
     platform::RaisePendingFault();
     platform::RequireOrdered(adjusted);
-    if (adjusted > 0)
+    if (adjusted > 0 && adjusted / K > 0)
         return call ? pricing::CallPriceDiv(adjusted, K, r, sigma, T, 0.0)
                     : pricing::PutPriceDiv(adjusted, K, r, sigma, T, 0.0);
     return call ? 0.0 : K * platform::Exp(-r * T) - adjusted;
@@ -479,12 +481,13 @@ double TExpirationProfile::ProbabilityBelow(double x) const
     double start = market_.SecurityPrice;
     if (dividend_.paid && dividend_.date <= date_)
         start -= dividend_.amount * platform::Exp(-r * Years(today, dividend_.date));
-    if (!(start > 0))
+    if (!(start > 0) || !(x > 0))
         return x > 0 ? 1 : 0;
     const double T = Years(today, date_);
     const double sigma = market_.Volatility + volShift_;
     const double spread = sigma * platform::Sqrt(T);
-    return pricing::CumNormal((platform::Log(x / start) - (r - sigma * sigma / 2) * T) / spread);
+    // The logarithms apart: a price searched for near 0 can make the quotient underflow.
+    return pricing::CumNormal((platform::Log(x) - platform::Log(start) - (r - sigma * sigma / 2) * T) / spread);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "window_fixture.h"
 
 #include "calculator/conversions.h"
+#include "calculator/strategy_legs_model.h"
+#include "calculator/strategy_presets.h"
 #include "platform/application.h"
 #include "platform/exceptions.h"
 #include "platform/fp_faults.h"
@@ -11,8 +13,16 @@
 #include "pricing/black_scholes.h"
 #include "pricing/implied_volatility.h"
 #include "ui/chart_menu.h"
+#include "ui/strategy_window.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QSlider>
+#include <QTableView>
+#include <QUndoStack>
 #include <QApplication>
 #include <QChartView>
 #include <QDateEdit>
@@ -843,6 +853,224 @@ TEST_F(RandomUserTest, ScriptedSession)
         add({Menu(MenuItem::kSaveChart, name, name % 2 == 0)});
     add({{Action::kClose}});
     Run(0, script, 0);
+}
+
+// The strategy window driven at random: keys in the market fields, legs added,
+// removed and edited in their table, presets, undo and redo, the shift, the
+// chosen date, Add to Strategy from the first page. After each action the
+// window must agree with its own state, no box may open and no error escape;
+// every so often undo and redo must bring the same state back.
+using calculator::TLegsModel;
+
+class RandomStrategyUserTest : public WindowTest {
+protected:
+    void Run(std::uint64_t seed, std::uint64_t count)
+    {
+        EnterInputs(QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("30"));
+        Retype(Form().EditVol, QStringLiteral("25"));
+        ClickCentre(Form().ButtonStrategy);
+        window_ = StrategyWindowOf(Form());
+        ASSERT_NE(window_, nullptr);
+        const int escaped = App().EscapedErrors();
+        std::mt19937_64 rng(seed);
+        std::uint64_t i = 0, stale = 0;
+        for (; i < count && !HasFailure(); ++i) {
+            std::string what;
+            Act(rng, what);
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", action #" + std::to_string(i) + ": " + what);
+            watchdog_.Begin(what);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(App().EscapedErrors(), escaped) << "an error reached the application's last net";
+            for (const RecordedBox &box : TakeBoxes())
+                ADD_FAILURE() << "box " << testing::PrintToString(box) << " at " << Describe(window_->State());
+            Check();
+            window_shift_ = window_->SpinShift->value();
+            stale += !window_->StaleReason().isEmpty();
+            if (i % 97 == 0)
+                CheckUndoRedo();
+        }
+        watchdog_.End();
+        std::cout << "[ random   ] strategy seed " << seed << ": " << i << " actions, " << stale
+                  << " left the results marked stale, " << window_->State().Legs.size() << " legs at the end\n";
+    }
+
+private:
+    static platform::Application &App() { return *static_cast<platform::Application *>(qApp); }
+
+    static std::string Describe(const calculator::TStrategyState &state)
+    {
+        std::ostringstream out;
+        out << "S \"" << Utf8(state.SecurityPrice) << "\" r \"" << Utf8(state.Rate) << "\" vol \""
+            << Utf8(state.Volatility) << "\" D \"" << Utf8(state.Dividend) << "\" on "
+            << state.CalculationDate.daysTo(state.DividendDate) << " days, shift " << window_shift_ << ", legs";
+        for (const calculator::TStrategyLeg &leg : state.Legs)
+            out << " [" << (leg.IsLong ? "+" : "-") << leg.Quantity << " " << static_cast<int>(leg.Kind) << " K "
+                << leg.Strike << " in " << state.CalculationDate.daysTo(leg.Expiration) << " vol " << leg.Volatility
+                << " at " << leg.EntryPrice << "]";
+        return out.str();
+    }
+
+    void Focus(QWidget *widget)
+    {
+        QWidget *window = widget->window();
+        if (QGuiApplication::focusWindow() != window->windowHandle()) {
+            window->activateWindow();
+            QTest::qWaitFor([window] { return QGuiApplication::focusWindow() == window->windowHandle(); }, 1000);
+        }
+        widget->setFocus(Qt::MouseFocusReason);
+    }
+
+    static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        if (QWidget *focus = QApplication::focusWidget())
+            QTest::keyClick(focus, key, modifiers);
+    }
+
+    static void Char(char c)
+    {
+        if (QWidget *focus = QApplication::focusWidget())
+            QTest::keyClick(focus, c);
+    }
+
+    void Act(std::mt19937_64 &rng, std::string &what)
+    {
+        TStrategyWindow &w = *window_;
+        const auto roll = [&rng](int n) { return static_cast<int>(rng() % static_cast<std::uint64_t>(n)); };
+        QLineEdit *market[] = {w.EditSecurityPrice, w.EditRate, w.EditVolatility, w.EditDividend};
+        static constexpr char kChars[] = "0123456789012345.-ex ";
+        const int kind = roll(100);
+        if (kind < 30) {
+            QLineEdit *field = market[roll(4)];
+            Focus(field);
+            const int key = roll(10);
+            // A user mends a text the window refuses more often than not.
+            if (!w.StaleReason().isEmpty() && roll(3) != 0 && !field->text().isEmpty()) {
+                what = "Backspace in " + field->objectName().toStdString();
+                Key(Qt::Key_Backspace);
+            } else if (key < 2 || field->text().size() > 6) {
+                what = "Backspace in " + field->objectName().toStdString();
+                Key(Qt::Key_Backspace);
+            } else {
+                const char c = kChars[roll(sizeof kChars - 1)];
+                what = std::string("'") + c + "' into " + field->objectName().toStdString();
+                Char(c);
+            }
+        } else if (kind < 38) {
+            what = w.State().Legs.size() < 30 && roll(3) != 0 ? "Insert" : "Delete";
+            Focus(w.GridLegs);
+            if (w.Legs->rowCount() > 0)
+                w.GridLegs->setCurrentIndex(w.Legs->index(roll(w.Legs->rowCount()), roll(TLegsModel::kColumnCount)));
+            Key(what == "Insert" ? Qt::Key_Insert : Qt::Key_Delete);
+        } else if (kind < 58) {
+            if (w.Legs->rowCount() == 0) {
+                what = "Insert";
+                Focus(w.GridLegs);
+                Key(Qt::Key_Insert);
+                return;
+            }
+            const int row = roll(w.Legs->rowCount()), column = roll(TLegsModel::kColumnCount);
+            what = "edit leg " + std::to_string(row + 1) + " column " + std::to_string(column);
+            Focus(w.GridLegs);
+            w.GridLegs->setCurrentIndex(w.Legs->index(row, column));
+            Key(Qt::Key_F2);
+            switch (column) {
+            case TLegsModel::kSide:
+            case TLegsModel::kType:
+            case TLegsModel::kExpiration:
+            case TLegsModel::kQuantity:
+                Key(roll(2) == 0 ? Qt::Key_Up : Qt::Key_Down);
+                break;
+            default: {
+                Key(Qt::Key_A, Qt::ControlModifier);
+                const int length = 1 + roll(4);
+                for (int k = 0; k < length; ++k)
+                    Char(kChars[roll(sizeof kChars - 1)]);
+                what += " typed";
+            }
+            }
+            Key(roll(8) == 0 ? Qt::Key_Escape : Qt::Key_Return);
+        } else if (kind < 64) {
+            what = "preset " + std::to_string(roll(calculator::kPresetCount));
+            w.ComboPreset->setCurrentIndex(std::stoi(what.substr(7)));
+            Focus(w.ButtonPreset);
+            w.ButtonPreset->click();
+        } else if (kind < 76) {
+            const bool undo = roll(3) != 0;
+            what = undo ? "Ctrl+Z" : "Ctrl+Shift+Z";
+            Focus(roll(2) == 0 ? static_cast<QWidget *>(w.GridLegs) : market[roll(4)]);
+            Key(Qt::Key_Z, undo ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
+        } else if (kind < 84) {
+            static constexpr Qt::Key kKeys[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown,
+                                                Qt::Key_Home, Qt::Key_End};
+            const Qt::Key key = kKeys[roll(6)];
+            what = "key " + std::to_string(key) + " on the shift";
+            Focus(w.SpinShift);
+            Key(key);
+        } else if (kind < 92) {
+            static constexpr Qt::Key kKeys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_PageUp, Qt::Key_PageDown,
+                                                Qt::Key_Home, Qt::Key_End};
+            const Qt::Key key = kKeys[roll(6)];
+            what = "key " + std::to_string(key) + " on the chosen date's slider";
+            Focus(w.SliderDate);
+            Key(key);
+        } else if (kind < 97) {
+            QDateEdit *dates[] = {w.CalculationDate, w.DividendDate, w.ChosenDate};
+            QDateEdit *date = dates[roll(3)];
+            what = "Up/Down on " + date->objectName().toStdString();
+            Focus(date);
+            date->setCurrentSection(roll(2) == 0 ? QDateTimeEdit::DaySection : QDateTimeEdit::MonthSection);
+            Key(roll(2) == 0 ? Qt::Key_Up : Qt::Key_Down);
+        } else {
+            what = "Add to Strategy";
+            for (QAction *action : Form().Chart3->actions())
+                if (action->objectName() == QLatin1String("ActionAddToStrategy"))
+                    action->trigger();
+        }
+    }
+
+    // The window shows its own state, and a result it shows is a whole one.
+    void Check()
+    {
+        TStrategyWindow &w = *window_;
+        const calculator::TStrategyState &state = w.State();
+        EXPECT_EQ(w.EditSecurityPrice->text(), state.SecurityPrice);
+        EXPECT_EQ(w.EditRate->text(), state.Rate);
+        EXPECT_EQ(w.EditVolatility->text(), state.Volatility);
+        EXPECT_EQ(w.EditDividend->text(), state.Dividend);
+        EXPECT_EQ(w.CalculationDate->date(), state.CalculationDate);
+        EXPECT_EQ(w.Legs->rowCount(), static_cast<int>(state.Legs.size()));
+        EXPECT_TRUE(w.Legs->Legs() == state.Legs);
+        EXPECT_LE(state.Legs.size(), static_cast<std::size_t>(calculator::kMaxLegs));
+        if (!w.StaleReason().isEmpty())
+            return;
+        EXPECT_FALSE(w.EditNet->text().isEmpty());
+        EXPECT_FALSE(w.EditDelta->text().isEmpty());
+        for (const QPointF &point : w.ExpirationLine->points())
+            ASSERT_TRUE(std::isfinite(point.x())) << "a line point off the scale";
+        const double shifted = 0.01 * w.SpinShift->value();
+        const calculator::TMarket market = calculator::MarketOf(state);
+        EXPECT_GT(market.Volatility + shifted, 0) << "the shift brought the market's volatility to 0";
+    }
+
+    void CheckUndoRedo()
+    {
+        TStrategyWindow &w = *window_;
+        const calculator::TStrategyState now = w.State();
+        if (w.Undo->canUndo()) {
+            w.Undo->undo();
+            w.Undo->redo();
+            EXPECT_TRUE(w.State() == now) << "undo and redo did not bring the state back";
+        }
+    }
+
+    TStrategyWindow *window_ = nullptr;
+    static inline double window_shift_ = 0;
+    Watchdog watchdog_{std::chrono::seconds(60)};
+};
+
+TEST_F(RandomStrategyUserTest, EveryActionInTheStrategyWindowKeepsItConsistent)
+{
+    Run(EnvNumber("VARIGON_SEED", 20260302), EnvNumber("VARIGON_ACTIONS", 3000));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "calculator/strategy.h"
 #include "calculator/strategy_presets.h"
+#include "platform/checked_math.h"
 #include "platform/exceptions.h"
 #include "pricing/black_scholes.h"
 
@@ -552,6 +553,48 @@ TEST(StrategyProfit, AdjustedPriceAtOrBelowZero)
     EXPECT_NEAR(s.Theta, 100 * (100 * std::exp(-0.04 * (90 / 360.0 - 0.00277)) - discountedStrike), 1e-9);
     // -K T e^(-r T) a unit of rate, per point, for a contract.
     EXPECT_NEAR(s.Rho, -(90 / 360.0) * discountedStrike / 100 * 100, 1e-9);
+}
+
+// Positions whose profit is flat from 0 up, or whose search runs down towards
+// 0, ask for the chance of ending below a price of 0 or next to it: that is a
+// chance, never the logarithm of 0 and its report.
+TEST(StrategySummary, ChanceBelowPricesAtOrNearZeroMakesNoReport)
+{
+    std::vector<std::string> reports;
+    platform::SetMathErrorReporter([&reports](const std::string &message) { reports.push_back(message); });
+    TMarket market;
+    market.SecurityPrice = 100;
+    market.Rate = 0.03;
+    market.Volatility = 0.25;
+    market.CalculationDate = kToday;
+    TStrategyLeg free;
+    free.Kind = TLegKind::Call;
+    free.Strike = 100;
+    free.Expiration = kToday.addDays(30);
+    TStrategyLeg deep = free;
+    deep.Strike = 9;
+    deep.Volatility = 0.01;
+    deep.EntryPrice = 2;
+    deep.Expiration = kToday.addDays(28);
+    TStrategyLeg later = free;
+    later.EntryPrice = 3;
+    struct Case {
+        const char *name;
+        std::vector<TStrategyLeg> legs;
+        double shift;
+    };
+    const Case cases[] = {{"two calls bought for nothing", {free, free}, 0},
+                          {"a deep call before a later one, shifted up", {deep, later}, 0.5}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TStrategySummary summary = AnalyseStrategy(c.legs, market, c.shift);
+        EXPECT_GE(summary.ProbabilityOfProfit, 0);
+        EXPECT_LE(summary.ProbabilityOfProfit, 1);
+        EXPECT_TRUE(reports.empty()) << reports.front();
+        reports.clear();
+    }
+    platform::SetMathErrorReporter({});
+    EXPECT_TRUE(reports.empty()) << reports.front();
 }
 
 } // namespace
