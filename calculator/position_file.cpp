@@ -67,7 +67,8 @@ QString Missing(const QString &where, const char *key)
 
 QString Mistyped(const QString &where, const char *key, const char *expected)
 {
-    return In(where, QStringLiteral("the field \"%1\" is not %2").arg(QLatin1StringView(key), QLatin1StringView(expected)));
+    return In(where,
+              QStringLiteral("the field \"%1\" is not %2").arg(QLatin1StringView(key), QLatin1StringView(expected)));
 }
 
 QString OutOfRange(const QString &where, const char *key, const QString &rule)

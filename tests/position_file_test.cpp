@@ -138,21 +138,21 @@ TEST(PositionFile, AcceptsWhatTheFormatLeavesOpen)
 {
     // A whole number written as a fraction, and a stock leg's strike and
     // expiration, whatever they hold.
-    const TPosition twoAsFraction = calculator::ReadPosition(QByteArray::fromStdString(Edited(R"("quantity": 2)", R"("quantity": 2.0)")));
+    const auto read = [](const std::string &text) { return calculator::ReadPosition(QByteArray::fromStdString(text)); };
+    const TPosition twoAsFraction = read(Edited(R"("quantity": 2)", R"("quantity": 2.0)"));
     EXPECT_EQ(twoAsFraction.Legs[1].Quantity, 2);
-    const TPosition exponent = calculator::ReadPosition(QByteArray::fromStdString(Edited(R"("quantity": 2)", R"("quantity": 3e0)")));
+    const TPosition exponent = read(Edited(R"("quantity": 2)", R"("quantity": 3e0)"));
     EXPECT_EQ(exponent.Legs[1].Quantity, 3);
 
     std::string stock = Edited(R"("type": "put")", R"("type": "stock")");
     stock = std::string(QByteArray::fromStdString(stock).replace(R"("strike": 95)", R"("strike": "n/a")")
                             .replace(R"("expiration": "2027-02-19")", R"("expiration": 7)"));
-    const TPosition withStock = calculator::ReadPosition(QByteArray::fromStdString(stock));
+    const TPosition withStock = read(stock);
     EXPECT_EQ(withStock.Legs[1].Kind, TLegKind::Stock);
     EXPECT_EQ(withStock.Legs[1].Strike, 0);
     EXPECT_FALSE(withStock.Legs[1].Expiration.isValid());
 
-    const TPosition dividend = calculator::ReadPosition(QByteArray::fromStdString(
-        Edited(R"("dividendDate": null)", R"("dividendDate": "2027-01-04")")));
+    const TPosition dividend = read(Edited(R"("dividendDate": null)", R"("dividendDate": "2027-01-04")"));
     EXPECT_EQ(dividend.Market.DividendDate, QDate(2027, 1, 4));
     const char noLegs[] = R"({"format": "varigon-strategy", "version": 1, "market": {"securityPrice": 1,
         "rate": 0, "volatility": 0, "dividend": 0, "dividendDate": null, "calculationDate": "2026-01-01"},
@@ -219,11 +219,14 @@ TEST(PositionFile, RefusesEachFaultWithAMessageNamingIt)
             "entryPrice": 1.25)", ""), leg2 + "\"entryPrice\" is missing"},
         {"unknown leg key", Edited(R"("side": "sell")", R"("side": "sell", "colour": "red")"),
          "leg 2: unknown field \"colour\""},
-        {"side misspelt", Edited(R"("side": "sell")", R"("side": "short")"), leg2 + "\"side\" is not \"buy\" or \"sell\""},
+        {"side misspelt", Edited(R"("side": "sell")", R"("side": "short")"),
+         leg2 + "\"side\" is not \"buy\" or \"sell\""},
         {"type in capitals", Edited(R"("type": "put")", R"("type": "Put")"),
          leg2 + "\"type\" is not \"call\", \"put\" or \"stock\""},
-        {"strike null on an option", Edited(R"("strike": 95)", R"("strike": null)"), leg2 + "\"strike\" is not a number"},
-        {"expiration missing its day", Edited("2027-02-19", "2027-02"), leg2 + "\"expiration\" is not a date (YYYY-MM-DD)"},
+        {"strike null on an option", Edited(R"("strike": 95)", R"("strike": null)"),
+         leg2 + "\"strike\" is not a number"},
+        {"expiration missing its day", Edited("2027-02-19", "2027-02"),
+         leg2 + "\"expiration\" is not a date (YYYY-MM-DD)"},
         {"quantity as text", Edited(R"("quantity": 2)", R"("quantity": "2")"), leg2 + "\"quantity\" is not a number"},
         {"fractional quantity", Edited(R"("quantity": 2)", R"("quantity": 2.5)"),
          leg2 + "\"quantity\" must be a whole number from 1 to 2147483647"},
@@ -231,7 +234,8 @@ TEST(PositionFile, RefusesEachFaultWithAMessageNamingIt)
          leg2 + "\"quantity\" must be a whole number from 1 to 2147483647"},
         {"quantity beyond an int", Edited(R"("quantity": 2)", R"("quantity": 2147483648)"),
          leg2 + "\"quantity\" must be a whole number from 1 to 2147483647"},
-        {"leg volatility 0", Edited(R"("volatility": 0.275)", R"("volatility": 0)"), leg2 + "\"volatility\" must be above 0"},
+        {"leg volatility 0", Edited(R"("volatility": 0.275)", R"("volatility": 0)"),
+         leg2 + "\"volatility\" must be above 0"},
         {"leg volatility as text", Edited(R"("volatility": 0.275)", R"("volatility": "27.5%")"),
          leg2 + "\"volatility\" is not a number or null"},
         {"negative entry price", Edited(R"("entryPrice": 1.25)", R"("entryPrice": -1.25)"),
@@ -455,7 +459,8 @@ TEST_F(PositionFileOnDisk, EveryPresetRoundTrips)
     for (int i = 0; i < calculator::kPresetCount; ++i) {
         const auto preset = static_cast<calculator::TPreset>(i);
         const std::string name = calculator::PresetName(preset).toStdString();
-        TPosition position{market, calculator::PresetLegs(preset, market, QDate(2027, 1, 15)), QString::fromStdString(name)};
+        const TPosition position{market, calculator::PresetLegs(preset, market, QDate(2027, 1, 15)),
+                                 QString::fromStdString(name)};
         const QString path = Path(QStringLiteral("preset-%1.varigon").arg(i));
         calculator::SavePositionFile(path, position);
         const QByteArray saved = Bytes(path);

@@ -103,7 +103,8 @@ TEST_F(SummaryCommand, PrintsTheSummaryAsJsonWithoutADisplay)
     EXPECT_NEAR(summary.value("BreakEvens").toArray().at(0).toDouble(), 100.8, 1e-9);
 
     // Every figure at full precision: the very doubles the model gives.
-    const calculator::TStrategySummary expected = calculator::AnalyseStrategy(BullCallSpread().Legs, BullCallSpread().Market);
+    const TPosition spread = BullCallSpread();
+    const calculator::TStrategySummary expected = calculator::AnalyseStrategy(spread.Legs, spread.Market);
     EXPECT_EQ(summary.value("Delta").toDouble(), expected.Delta);
     EXPECT_EQ(summary.value("Theta").toDouble(), expected.Theta);
     EXPECT_EQ(summary.value("ProbabilityOfProfit").toDouble(), expected.ProbabilityOfProfit);
