@@ -11,6 +11,7 @@
 #include "platform/fp_faults.h"
 #include "platform/handler_guard.h"
 #include "platform/line_series.h"
+#include "platform/stale_marks.h"
 
 #include <QChart>
 #include <QFocusEvent>
@@ -176,7 +177,8 @@ private:
     // True when a read-out shows.
     bool Show()
     {
-        shown_ = calculator::ChartReadout(form_, at_);
+        // A stale line's read-out says first why it is stale.
+        shown_ = form_.Stale->TipWith(calculator::ChartReadout(form_, at_));
         if (shown_.isEmpty())
             QToolTip::hideText();
         else
@@ -349,7 +351,7 @@ private:
         shown_ = true;
         Show();
         if (!lines_.isEmpty())
-            emit form_.Chart3->readoutSpoken(Spoken(lines_));
+            form_.Chart3->SpeakReadout(Spoken(lines_));
         return true;
     }
 

@@ -6,9 +6,13 @@
 #include "calculator/over_time.h"
 #include "calculator/payoff_leg.h"
 
+#include <QDate>
+#include <QString>
 #include <QWidget>
 
+#include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QDateEdit;
@@ -27,6 +31,7 @@ namespace platform {
 class Announcer;
 class TChartView;
 class TLineSeries;
+class TStaleMarks;
 } // namespace platform
 
 namespace calculator {
@@ -95,6 +100,11 @@ public:
     // typing pauses, the chart's read-out as its cursor moves.
     platform::Announcer *Announcements = nullptr;
 
+    // The results (the mode's result field, the Greeks, the chart's line and
+    // the second page's table) while the inputs shown are not those they were
+    // computed from.
+    platform::TStaleMarks *Stale = nullptr;
+
     // The event handlers, each bound to its control's event by the layout.
     void FormCreate();
     void CalculationDateChange(QObject *Sender);
@@ -112,11 +122,17 @@ public:
     void websiteClick(QObject *Sender);
     void LabelAdvCalcClick(QObject *Sender);
 
+    // Runs a handler of the user's input. Once the outermost one has ended,
+    // whether it computed, stopped at a test or failed, the results are
+    // marked stale with the reason, or the mark goes, as the inputs now stand.
+    template <typename Handler>
+    void HandleInput(Handler handler);
+
     // Speaks the results of the last computation again, as the fields show them.
     void SpeakResults();
 
-    // What the last price or solved volatility was computed with: in
-    // implied-volatility mode the solved volatility, unrounded.
+    // What the results shown were priced with; written only once a mode's
+    // result stands. In implied-volatility mode the solved volatility, unrounded.
     const calculator::TPricedWith &PricedWith() const { return FPricedWith; }
 
     // The payoff legs of the last chart drawn.
@@ -129,9 +145,21 @@ private:
     void CalculateVolatility();
     void ShowGreeks(bool call, double S, double K, double r, double sigma, double T, double D);
     void AnnounceResults(const QLineEdit *lead);
-    QString ResultsText() const;
+    QString SpokenResults() const;
     void DrawPayoff();
     void SeedZeroLine();
+
+    // The inputs as the window shows them, as far as the results depend on them.
+    struct TShownInputs {
+        QString life, security, strike, volatility, optionPrice, rate, dividend;
+        bool call = true;
+        QDate calculationDate;
+
+        bool operator==(const TShownInputs &) const = default;
+    };
+    TShownInputs ShownInputs() const;
+    void InputEnded(std::exception_ptr error);
+    QString InputProblem() const;
 
     // The field whose text leads the spoken results: the option price after
     // pricing, the volatility after solving for it; none before either.
@@ -139,4 +167,22 @@ private:
     calculator::TPayoffLeg *FLeg = nullptr;
     std::vector<std::unique_ptr<calculator::TPayoffLeg>> FLegs;
     calculator::TPricedWith FPricedWith;
+    // The inputs of the results shown; none before the first computation.
+    std::optional<TShownInputs> FComputedFrom;
+    int FInputDepth = 0;
 };
+
+template <typename Handler>
+void TMainForm::HandleInput(Handler handler)
+{
+    ++FInputDepth;
+    try {
+        handler();
+    } catch (...) {
+        --FInputDepth;
+        InputEnded(std::current_exception());
+        throw;
+    }
+    --FInputDepth;
+    InputEnded(nullptr);
+}

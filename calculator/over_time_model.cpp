@@ -5,6 +5,7 @@
 
 #include "calculator/conversions.h"
 #include "calculator/field_text.h"
+#include "platform/stale_marks.h"
 
 #include <QBrush>
 #include <QFont>
@@ -185,7 +186,31 @@ QVariant TOverTimeModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return {};
+    // The shades would tell amounts the inputs no longer give, and grey text
+    // would not read on them.
+    if (!staleReason_.isEmpty()) {
+        switch (role) {
+        case Qt::ForegroundRole:
+            return QBrush(platform::TStaleMarks::kGrey);
+        case Qt::BackgroundRole:
+            return QBrush(Qt::white);
+        case Qt::ToolTipRole:
+            return staleReason_ + u'\n' + CellData(index.row(), index.column(), role).toString();
+        default:
+            break;
+        }
+    }
     return CellData(index.row(), index.column(), role);
+}
+
+void TOverTimeModel::SetStale(const QString &reason)
+{
+    if (reason == staleReason_)
+        return;
+    staleReason_ = reason;
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                         {Qt::ForegroundRole, Qt::BackgroundRole, Qt::ToolTipRole});
 }
 
 QVariant TOverTimeModel::CellData(int row, int column, int role) const

@@ -49,6 +49,11 @@ public:
     const TOverTimeTable &Table() const { return table_; }
     QDate DateOf(int column) const;
 
+    // While the reason is not empty the table is stale: its cells read in
+    // grey on white, their tooltips led by the reason.
+    void SetStale(const QString &reason);
+    const QString &StaleReason() const { return staleReason_; }
+
     // The line above the table: what it shows.
     QString Caption() const;
 
@@ -84,6 +89,7 @@ private:
     TOverTimeTable scratch_;
     QString dateFormat_;
     QFont bold_;
+    QString staleReason_;
 };
 
 // A cell's background: white at 0, deepening towards green for a profit and

@@ -125,6 +125,7 @@ void TMainForm::DrawPayoff()
         situation.xMax = LineSeries2->MaxXValue();
         OverTime->Update(situation, FLegs, CalculationDate->date());
     }
+    FComputedFrom = ShownInputs();
 }
 
 void TMainForm::SeedZeroLine()

@@ -37,11 +37,11 @@ void TMainForm::CalculatePrice()
     const double r = ParameterOf(EditRate, kPercent);
     const double D = ParameterOf(EditDividend);
     const bool call = RadioButtonCall->isChecked();
-    FPricedWith = {r, sigma, D};
 
     const double value =
         call ? pricing::CallPriceDiv(S, K, r, sigma, T, D) : pricing::PutPriceDiv(S, K, r, sigma, T, D);
     WriteText(EditOptPrice, FormatReal(RoundToDigit(value, -4)));
+    FPricedWith = {r, sigma, D};
 
     ShowGreeks(call, S, K, r, sigma, T, D);
     AnnounceResults(EditOptPrice);

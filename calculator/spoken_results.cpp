@@ -4,6 +4,7 @@
 #include "calculator/main_form.h"
 
 #include "platform/announcer.h"
+#include "platform/stale_marks.h"
 
 #include <QLineEdit>
 
@@ -13,15 +14,19 @@
 void TMainForm::AnnounceResults(const QLineEdit *lead)
 {
     FResultsLead = lead;
-    Announcements->announceAfterPause(ResultsText());
+    Announcements->announceAfterPause(SpokenResults());
 }
 
+// Asked for while the results are stale, the reason comes first.
 void TMainForm::SpeakResults()
 {
-    Announcements->announce(ResultsText());
+    if (Stale->IsMarked())
+        Announcements->announce(Stale->Reason() + QStringLiteral(". Results for earlier inputs: ") + SpokenResults());
+    else
+        Announcements->announce(SpokenResults());
 }
 
-QString TMainForm::ResultsText() const
+QString TMainForm::SpokenResults() const
 {
     if (!FResultsLead)
         return QStringLiteral("No results yet");

@@ -71,9 +71,9 @@ void TMainForm::CalculateVolatility()
     // The solver's failure value -1e40 makes the rounding raise "Invalid floating point operation".
     const double sigma =
         call ? pricing::CallImpliedVolDiv(S, K, r, T, P, D) : pricing::PutImpliedVolDiv(S, K, r, T, P, D);
-    FPricedWith = {r, sigma, D};
     const double percent = ScaledParameter(sigma, kPercentPerUnit);
     WriteText(EditVol, FormatReal(RoundToDigit(percent, 0)));
+    FPricedWith = {r, sigma, D};
     EditVol->setToolTip(SolvedVolatilityTip(sigma, percent));
 
     ShowGreeks(call, S, K, r, sigma, T, D);

@@ -103,9 +103,11 @@ public:
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
+    // Hands a read-out of the chart in words to whoever speaks it to a screen reader.
+    void SpeakReadout(const QString &text) { emit readoutSpoken(text); }
+
 signals:
-    // A read-out of the chart in words, for a screen reader to speak; raised
-    // by whoever reads the chart out.
+    // A read-out of the chart in words, for a screen reader to speak.
     void readoutSpoken(const QString &text);
 
 protected:

@@ -10,6 +10,7 @@
 #include "platform/exceptions.h"
 #include "platform/fp_faults.h"
 #include "platform/line_series.h"
+#include "platform/stale_marks.h"
 #include "pricing/black_scholes.h"
 #include "pricing/implied_volatility.h"
 #include "ui/chart_menu.h"
@@ -519,7 +520,13 @@ private:
                              static_cast<int>(a.at.y() * (viewport->height() - 1)));
             QHelpEvent event(QEvent::ToolTip, pos, viewport->mapToGlobal(pos));
             QApplication::sendEvent(viewport, &event);
-            const QString text = QToolTip::isVisible() ? QToolTip::text() : QString();
+            QString text = QToolTip::isVisible() ? QToolTip::text() : QString();
+            // A stale line's read-out comes after the reason, on a line of its own.
+            if (Form().Stale->IsMarked()) {
+                const QString reason = Form().Stale->Reason();
+                EXPECT_TRUE(text == reason || text.startsWith(reason + u'\n')) << Utf8(text);
+                text = text.mid(reason.size() + 1);
+            }
             EXPECT_TRUE(text.isEmpty() || text.startsWith(QStringLiteral("Security price "))) << Utf8(text);
             break;
         }

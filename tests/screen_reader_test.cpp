@@ -17,20 +17,12 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <QTimerEvent>
 
 #include <utility>
 #include <vector>
 
 namespace {
 
-// The pause's timer runs out now: no waiting in a test.
-void EndPause(QTimer &timer)
-{
-    ASSERT_TRUE(timer.isActive()) << "no announcement was waiting";
-    QTimerEvent event(timer.timerId());
-    QCoreApplication::sendEvent(&timer, &event);
-}
 
 QStringList Texts(const QSignalSpy &spy)
 {

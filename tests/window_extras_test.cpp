@@ -854,7 +854,7 @@ TEST_F(SaveChart, AFailedWriteNamesTheFileAndTheReasonAndLosesNothing)
         ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
         plain.write("kept");
     }
-    const QString fields = ResultsText(Form());
+    const QString fields = ResultsForClipboard(Form());
     const QList<QPointF> line = Form().LineSeries2->points();
 
     for (const QString &name : {QStringLiteral("plain/chart.png"), QStringLiteral("plain/chart.svg")}) {
@@ -868,7 +868,7 @@ TEST_F(SaveChart, AFailedWriteNamesTheFileAndTheReasonAndLosesNothing)
     QFile plain(Path("plain"));
     ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
     EXPECT_EQ(plain.readAll(), "kept");
-    EXPECT_EQ(ResultsText(Form()), fields);
+    EXPECT_EQ(ResultsForClipboard(Form()), fields);
     EXPECT_EQ(Form().LineSeries2->points(), line);
     SaveAs(Path("chart.png"));
     EXPECT_EQ(Files(), (QStringList{"chart.png", "plain"})) << "the next save works";

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <clocale>
@@ -41,6 +42,13 @@ double Contrast(QRgb a, QRgb b)
     };
     const double la = luminance(a), lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+void EndPause(QTimer &timer)
+{
+    ASSERT_TRUE(timer.isActive()) << "no announcement was waiting";
+    QTimerEvent event(timer.timerId());
+    QCoreApplication::sendEvent(&timer, &event);
 }
 
 QStringList MenuOpenedBy(const std::function<void()> &action)

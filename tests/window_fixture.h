@@ -45,6 +45,9 @@ void PrintTo(const QString &text, std::ostream *os);
 // WCAG's contrast ratio of two colours, from 1 (the same) to 21 (black on white).
 double Contrast(QRgb a, QRgb b);
 
+// The pause's timer runs out now: no waiting in a test.
+void EndPause(QTimer &timer);
+
 // The entries of the popup menu that the action opens, closed again at once.
 QStringList MenuOpenedBy(const std::function<void()> &action);
 

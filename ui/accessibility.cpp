@@ -5,6 +5,7 @@
 
 #include "calculator/main_form.h"
 #include "platform/controls.h"
+#include "platform/event_hook.h"
 #include "platform/handler_guard.h"
 #include "ui/mylabel.h"
 
@@ -19,7 +20,6 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 
-#include <functional>
 #include <utility>
 
 namespace {
@@ -74,27 +74,6 @@ void Replace(QWidget *widget, QAccessibleInterface *replacement)
     QAccessible::registerAccessibleInterface(replacement);
 }
 
-// The access key of a group box's title would give the focus to the first
-// control in the group; the Greeks' fields take none, so it speaks them instead.
-class AccessKeyFilter : public QObject {
-public:
-    AccessKeyFilter(QWidget *target, std::function<void()> onKey) : QObject(target), onKey_(std::move(onKey))
-    {
-        target->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() != QEvent::Shortcut)
-            return false;
-        onKey_();
-        return true;
-    }
-
-private:
-    std::function<void()> onKey_;
-};
-
 void MarkAsLink(QLabel *label)
 {
     label->setAccessibleName(label->text());
@@ -115,6 +94,15 @@ void DescribeForScreenReaders(TMainForm &form)
     for (const auto &[label, field] : captions) {
         label->setBuddy(field);
         field->setAccessibleName(Words(label->text()));
+        // The access key selects the field's whole text, as the focus arriving
+        // by it does, also when the field has the focus already: what is typed
+        // next replaces the text.
+        if (auto *edit = qobject_cast<QLineEdit *>(field))
+            platform::OnEvent(label, QEvent::Shortcut, [edit](QEvent &) {
+                if (edit->hasFocus())
+                    edit->selectAll();
+                return false;
+            });
     }
     // Its label reads "Calendar date"; the group box says which date it is.
     form.ExpirationDate->setAccessibleName(form.GroupBoxExpDate->title());
@@ -124,7 +112,13 @@ void DescribeForScreenReaders(TMainForm &form)
 
     form.Chart3->setAccessibleName(QStringLiteral("Profit/Loss at expiration"));
 
-    new AccessKeyFilter(form.GroupBox1, platform::Guarded([&form] { form.SpeakResults(); }));
+    // The access key of a group box's title would give the focus to the first
+    // control in the group; the Greeks' fields take none, so it speaks them instead.
+    platform::OnEvent(form.GroupBox1, QEvent::Shortcut,
+                      [speak = platform::Guarded([&form] { form.SpeakResults(); })](QEvent &) mutable {
+                          speak();
+                          return true;
+                      });
 
     MarkAsLink(form.website);
     MarkAsLink(form.LabelAdvCalc);

@@ -188,7 +188,7 @@ void SaveChartAs(TMainForm &form, QString &last_folder)
 
 } // namespace
 
-QString ResultsText(const TMainForm &form)
+QString ResultsForClipboard(const TMainForm &form)
 {
     const std::pair<const char *, QString> fields[] = {
         {"Calculation date", form.CalculationDate->text()},
@@ -252,5 +252,5 @@ void AddChartMenu(TMainForm &form)
     AddMenuAction(form, form.Chart3, QStringLiteral("Save Chart As…"), "ActionSaveChart",
               [&form, last_folder = QString()]() mutable { SaveChartAs(form, last_folder); });
     AddMenuAction(form, form.Chart3, QStringLiteral("Copy Results"), "ActionCopyResults",
-              [&form] { QGuiApplication::clipboard()->setText(ResultsText(form)); });
+              [&form] { QGuiApplication::clipboard()->setText(ResultsForClipboard(form)); });
 }

@@ -22,7 +22,7 @@ void AddMenuAction(TMainForm &form, QWidget *widget, const QString &text, const 
 
 // The results as text for the clipboard: one "caption<TAB>text" line a field,
 // each text as the window shows it.
-QString ResultsText(const TMainForm &form);
+QString ResultsForClipboard(const TMainForm &form);
 
 // The picture formats "Save Chart As…" writes, one a filter of its dialog.
 enum class ChartFormat { kPng, kSvg };

@@ -9,8 +9,10 @@
 #include "platform/checked_math.h"
 #include "platform/controls.h"
 #include "platform/error_display.h"
+#include "platform/event_hook.h"
 #include "platform/handler_guard.h"
 #include "platform/line_series.h"
+#include "platform/stale_marks.h"
 #include "ui/accessibility.h"
 #include "ui/chart_menu.h"
 #include "ui/mylabel.h"
@@ -43,7 +45,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <string>
 #include <utility>
 
@@ -186,31 +187,6 @@ QDateEdit *DatePicker(QWidget *parent, const char *name, const QRect &geometry)
     return picker;
 }
 
-// A plain label has no click event: this gives it one, a left button pressed
-// and released over it.
-class ClickFilter : public QObject {
-public:
-    ClickFilter(QWidget *target, std::function<void()> onClick) : QObject(target), onClick_(std::move(onClick))
-    {
-        target->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::MouseButtonRelease)
-            return false;
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() != Qt::LeftButton ||
-            !static_cast<QWidget *>(watched)->rect().contains(mouse->position().toPoint()))
-            return false;
-        onClick_();
-        return true;
-    }
-
-private:
-    std::function<void()> onClick_;
-};
-
 QValueAxis *Axis(QChart *chart, Qt::Alignment alignment, const QString &title, qreal min, qreal max)
 {
     auto *axis = new QValueAxis(chart);
@@ -242,22 +218,26 @@ void ShowMathReport(const std::string &report)
                            QString::fromStdString(report));
 }
 
-// Connects a handler so that its errors are shown, never thrown through Qt.
+// Connects a handler of the user's input so that its errors are shown, never
+// thrown through Qt, and the results are marked as the inputs then stand.
 template <typename Sender, typename Signal, typename Handler>
 void Bind(TMainForm *form, Sender *sender, Signal signal, Handler handler)
 {
-    QObject::connect(sender, signal, form, platform::Guarded(std::move(handler)));
+    QObject::connect(sender, signal, form,
+                     platform::Guarded([form, handler = std::move(handler)] { form->HandleInput(handler); }));
 }
 
 // A radio button acts when it becomes the selected one.
 template <typename Handler>
 void BindSelected(TMainForm *form, QRadioButton *button, Handler handler)
 {
-    QObject::connect(button, &QRadioButton::toggled, form,
-                     [guarded = platform::Guarded(std::move(handler))](bool checked) mutable {
-                         if (checked)
-                             guarded();
-                     });
+    QObject::connect(
+        button, &QRadioButton::toggled, form,
+        [guarded = platform::Guarded([form, handler = std::move(handler)] { form->HandleInput(handler); })](
+            bool checked) mutable {
+            if (checked)
+                guarded();
+        });
 }
 
 } // namespace
@@ -414,15 +394,34 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     Bind(this, EditLife, &QLineEdit::textChanged, [this] { EditLifeChange(EditLife); });
     Bind(this, EditSecurityPrice, &QLineEdit::textChanged, [this] { EditSecurityPriceChange(EditSecurityPrice); });
     Bind(this, EditStrike, &QLineEdit::textChanged, [this] { EditStrikeChange(EditStrike); });
-    Bind(this, ButtonClose, &QPushButton::clicked, [this] { ButtonCloseClick(ButtonClose); });
+    QObject::connect(ButtonClose, &QPushButton::clicked, this,
+                     platform::Guarded([this] { ButtonCloseClick(ButtonClose); }));
     Bind(this, EditRate, &QLineEdit::textChanged, [this] { EditRateChange(EditRate); });
     Bind(this, EditDividend, &QLineEdit::textChanged, [this] { EditDividendChange(EditDividend); });
     BindSelected(this, RadioButtonCall, [this] { RadioButtonCallClick(RadioButtonCall); });
     BindSelected(this, RadioButtonPut, [this] { RadioButtonPutClick(RadioButtonPut); });
     Bind(this, EditVol, &QLineEdit::textChanged, [this] { EditVolChange(EditVol); });
     Bind(this, EditOptPrice, &QLineEdit::textChanged, [this] { EditOptPriceChange(EditOptPrice); });
-    new ClickFilter(website, platform::Guarded([this] { websiteClick(website); }));
-    Bind(this, LabelAdvCalc, &TmyLabel3d::clicked, [this] { LabelAdvCalcClick(LabelAdvCalc); });
+    // A plain label has no click event: a left button released over it gives one.
+    platform::OnEvent(website, QEvent::MouseButtonRelease,
+                      [this, click = platform::Guarded([this] { websiteClick(website); })](QEvent &event) mutable {
+                          const auto &mouse = static_cast<const QMouseEvent &>(event);
+                          if (mouse.button() != Qt::LeftButton || !website->rect().contains(mouse.position().toPoint()))
+                              return false;
+                          click();
+                          return true;
+                      });
+    QObject::connect(LabelAdvCalc, &TmyLabel3d::clicked, this,
+                     platform::Guarded([this] { LabelAdvCalcClick(LabelAdvCalc); }));
+
+    // The mode's result field is marked while it holds the last result, not
+    // while the user types a new input into it.
+    Stale = new platform::TStaleMarks(this);
+    Stale->AddField(EditOptPrice, [this] { return FResultsLead == EditOptPrice && ActiveControl() != EditOptPrice; });
+    Stale->AddField(EditVol, [this] { return FResultsLead == EditVol && ActiveControl() != EditVol; });
+    for (QLineEdit *greek : {EditDelta, EditGamma, EditTheta, EditVega})
+        Stale->AddField(greek);
+    Stale->AddLine(LineSeries2);
 
     // The solved volatility's tooltip (implied-volatility mode) goes with the user's own edit of the field.
     QObject::connect(EditVol, &QLineEdit::textEdited, EditVol, [this] { EditVol->setToolTip({}); });

@@ -5,7 +5,9 @@
 
 #include "calculator/main_form.h"
 #include "calculator/over_time_model.h"
+#include "platform/event_hook.h"
 #include "platform/handler_guard.h"
+#include "platform/stale_marks.h"
 #include "ui/chart_menu.h"
 
 #include <QClipboard>
@@ -23,30 +25,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <functional>
 #include <utility>
 
 namespace {
-
-// The page's show event comes while the page control switches, before the
-// focus moves onto the table: the table is up to date when it is first read.
-class ShowWatcher : public QObject {
-public:
-    ShowWatcher(QWidget *page, std::function<void()> onShow) : QObject(page), onShow_(std::move(onShow))
-    {
-        page->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show)
-            onShow_();
-        return false;
-    }
-
-private:
-    std::function<void()> onShow_;
-};
 
 // The width of a date's column when nine share the page.
 constexpr int kNarrowestColumn = 48;
@@ -129,7 +110,13 @@ void AddOverTimePage(TMainForm &form)
     const auto follow = [&form] {
         form.OverTime->SetShown(form.PageControl->currentWidget() == form.TabSheetOverTime);
     };
-    new ShowWatcher(page, platform::Guarded(follow));
+    // The page's show event comes while the page control switches, before the
+    // focus moves onto the table: the table is up to date when it is first read.
+    platform::OnEvent(page, QEvent::Show, [show = platform::Guarded(follow)](QEvent &) mutable {
+        show();
+        return false;
+    });
+    form.Stale->AddFollower([model](const QString &reason) { model->SetStale(reason); });
     QObject::connect(form.PageControl, &QTabWidget::currentChanged, model, platform::Guarded(follow));
 
     // Ctrl+Tab and Ctrl+Shift+Tab are the page control's own; Ctrl+PageDown and
