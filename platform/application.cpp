@@ -159,10 +159,11 @@ private:
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationDisplayName(QStringLiteral("Varigon"));
-    // The program keeps no settings, yet Qt's own file dialog would keep its
-    // folders and column widths in the user's QtProject.conf and read them
-    // back on the next run. The user's settings of this process point into a
-    // device, where no folder can be made: nothing is read, nothing written.
+    // The program keeps its settings (the recent files) in a file it names
+    // itself, yet Qt's own file dialog would keep its folders and column
+    // widths in the user's QtProject.conf and read them back on the next run.
+    // The user's default settings of this process point into a device, where
+    // no folder can be made: nothing is read there, nothing written.
     for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
         QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
     ReportLineEditTextAsOneRun();

@@ -170,7 +170,8 @@ TEST_F(StrategyWindowTest, ButtonSitsRightOfCloseWithoutATabStopAndItsOwnAccessK
     TStrategyWindow *window = StrategyWindowOf(Form());
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Varigon Strategy"));
+    // The mark stands for unsaved changes: none yet.
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Varigon Strategy[*]"));
 }
 
 TEST_F(StrategyWindowTest, OpeningTakesTheFirstPagesMarketWithTheDividendAtHalfTheLife)
@@ -201,6 +202,8 @@ TEST_F(StrategyWindowTest, AddToStrategyAddsTheFirstPagesOptionFromEitherMenu)
         const char *menu;
         bool solveForVolatility;
     };
+    // Closing with the legs unsaved asks first; they are set aside.
+    AnswerQuestions(QMessageBox::Discard);
     for (const Case &c : {Case{"chart", false}, Case{"table", false}, Case{"chart", true}}) {
         SCOPED_TRACE(std::string(c.menu) + (c.solveForVolatility ? ", implied volatility" : ", price"));
         FirstPage(QStringLiteral("100"), QStringLiteral("105"), QStringLiteral("30"), QStringLiteral("25"));
@@ -241,6 +244,8 @@ TEST_F(StrategyWindowTest, AddToStrategyAddsTheFirstPagesOptionFromEitherMenu)
         // Worth today what was paid, to the price's four decimals (the solver's tolerance within them).
         EXPECT_NEAR(calculator::StrategyProfit({leg}, market, market.CalculationDate, 100), 0, 100 * 0.5e-4);
         window->close();
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(TakeBoxes().size(), 1u) << "the question before unsaved legs close";
     }
 }
 
@@ -249,8 +254,10 @@ TEST_F(StrategyWindowTest, ClosingKeepsTheLegsAndTheMainWindowTakesItAlong)
     FirstPage(QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("30"), QStringLiteral("25"));
     TStrategyWindow &window = Open();
     window.SetState(Market({Leg(TLegKind::Call, true, 100, 30, 3)}), QStringLiteral("test"));
+    AnswerQuestions(QMessageBox::Discard);
     window.close();
     EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(TakeBoxes().size(), 1u) << "the question before unsaved legs close";
 
     TStrategyWindow &again = Open();
     EXPECT_EQ(&again, &window);
@@ -259,6 +266,7 @@ TEST_F(StrategyWindowTest, ClosingKeepsTheLegsAndTheMainWindowTakesItAlong)
 
     Form().close();
     EXPECT_FALSE(again.isVisible());
+    EXPECT_EQ(TakeBoxes().size(), 1u) << "shown again, the unsaved legs are asked about again";
 }
 
 TEST_F(StrategyWindowTest, LegsAreEditedByKeyboardAlone)

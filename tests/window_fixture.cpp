@@ -111,7 +111,8 @@ void WindowTest::SetUp()
             box.icon = message->icon();
         }
         boxes_.push_back(box);
-        modal->close();
+        if (!answer_ || !answer_(modal))
+            modal->close();
     });
     box_closer_->start();
 
@@ -187,6 +188,25 @@ void WindowTest::ClickCentre(QWidget *widget)
 {
     Activate();
     QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+void WindowTest::AnswerBoxes(std::function<bool(QWidget *modal)> answer)
+{
+    answer_ = std::move(answer);
+}
+
+bool WindowTest::ClickButton(QWidget *modal, QMessageBox::StandardButton button)
+{
+    auto *box = qobject_cast<QMessageBox *>(modal);
+    if (!box || !box->button(button))
+        return false;
+    box->button(button)->click();
+    return true;
+}
+
+void WindowTest::AnswerQuestions(QMessageBox::StandardButton button)
+{
+    AnswerBoxes([button](QWidget *modal) { return ClickButton(modal, button); });
 }
 
 std::vector<RecordedBox> WindowTest::TakeBoxes()

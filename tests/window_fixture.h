@@ -140,7 +140,19 @@ protected:
     // The boxes recorded since the last call, oldest first; forgets them.
     std::vector<RecordedBox> TakeBoxes();
 
+    // From now on each modal box, once recorded, is handed to `answer`
+    // (a question's button, a file dialog's name); when it returns false the
+    // box is closed as usual. An empty function restores plain closing.
+    void AnswerBoxes(std::function<bool(QWidget *modal)> answer);
+
+    // From now on a question that offers `button` is answered with it.
+    void AnswerQuestions(QMessageBox::StandardButton button);
+
+    // Clicks the box's button, if the modal is a box that has it.
+    static bool ClickButton(QWidget *modal, QMessageBox::StandardButton button);
+
 private:
+    std::function<bool(QWidget *)> answer_;
 
     std::unique_ptr<TMainForm> form_;
     std::unique_ptr<QTimer> box_closer_;

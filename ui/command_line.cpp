@@ -8,6 +8,7 @@
 #include "calculator/position_summary.h"
 #include "platform/application.h"
 #include "platform/error_display.h"
+#include "ui/strategy_file_actions.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -90,7 +91,7 @@ int RunWindow(int &argc, char **argv)
     try {
         calculator::SetDecimalSeparator(RegionalDecimalSeparator());
         TMainForm form;
-        form.show();
+        StartWindows(form, command.File);
         app.exec();
     } catch (...) {
         platform::ShowException(std::current_exception());

@@ -19,6 +19,7 @@
 #include "platform/line_series.h"
 #include "platform/stale_marks.h"
 #include "ui/chart_menu.h"
+#include "ui/strategy_file_actions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -446,11 +447,11 @@ TStrategyWindow::TStrategyWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     EditVega = ResultField("EditVega", QStringLiteral("Change in value per volatility point"));
     EditRho = ResultField("EditRho", QStringLiteral("Change in value per rate point"));
     const std::pair<QString, QLineEdit *> summaryRows[] = {
-        {QStringLiteral("&Net"), EditNet},
-        {QStringLiteral("Largest pro&fit"), EditMaxProfit},
+        {QStringLiteral("Net"), EditNet},
+        {QStringLiteral("Largest profit"), EditMaxProfit},
         {QStringLiteral("Largest l&oss"), EditMaxLoss},
         {QStringLiteral("Brea&k-evens"), EditBreakEvens},
-        {QStringLiteral("Probabilit&y of profit"), EditProbability},
+        {QStringLiteral("Probability of profit"), EditProbability},
         {QStringLiteral("&Greeks: delta"), EditDelta},
         {QStringLiteral("Gamma"), EditGamma},
         {QStringLiteral("Theta"), EditTheta},
@@ -1109,24 +1110,16 @@ public:
 
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Close)
-            window_.close();
-        return false;
+        // The strategy window may ask to save its changes; a Cancel there keeps both windows open.
+        if (event->type() != QEvent::Close || window_.close())
+            return false;
+        event->ignore();
+        return true;
     }
 
 private:
     TStrategyWindow &window_;
 };
-
-TStrategyWindow &OpenStrategyWindow(TMainForm &form)
-{
-    TStrategyWindow *window = StrategyWindowOf(form);
-    if (!window) {
-        window = new TStrategyWindow(&form);
-        new CloseFollower(form, *window);
-    }
-    return *window;
-}
 
 void Raise(TStrategyWindow &window)
 {
@@ -1136,6 +1129,17 @@ void Raise(TStrategyWindow &window)
 }
 
 } // namespace
+
+TStrategyWindow &OpenStrategyWindow(TMainForm &form)
+{
+    TStrategyWindow *window = StrategyWindowOf(form);
+    if (!window) {
+        window = new TStrategyWindow(&form);
+        new CloseFollower(form, *window);
+        new TStrategyFileActions(*window);
+    }
+    return *window;
+}
 
 TStrategyWindow *StrategyWindowOf(const TMainForm &form)
 {

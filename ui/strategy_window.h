@@ -163,5 +163,8 @@ private:
 // the chart's and the table's menus.
 void AddStrategyWindow(TMainForm &form);
 
+// The form's strategy window, made (hidden, with its file actions) on the first call.
+TStrategyWindow &OpenStrategyWindow(TMainForm &form);
+
 // The form's strategy window, once it has been opened.
 TStrategyWindow *StrategyWindowOf(const TMainForm &form);
