@@ -10,6 +10,7 @@
 #include "calculator/position_state.h"
 #include "calculator/strategy_legs_model.h"
 #include "calculator/strategy_presets.h"
+#include "platform/stale_marks.h"
 #include "ui/command_line.h"
 #include "ui/strategy_file_actions.h"
 #include "ui/strategy_window.h"
@@ -509,7 +510,7 @@ TEST_F(StrategyFileTest, TodayMovesTheCalculationDate)
     const bool besideAField = (window_->LegsError->isVisibleTo(window_) && window_->LegsError->text() == reason) ||
                               (window_->MarketError->isVisibleTo(window_) && window_->MarketError->text() == reason);
     EXPECT_TRUE(besideAField);
-    EXPECT_TRUE(window_->EditNet->property("stale").toBool());
+    EXPECT_TRUE(window_->Stale->IsMarked(window_->EditNet));
 
     Press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(window_->CalculationDate->date(), today.addDays(-60));

@@ -4,7 +4,6 @@
 #include "ui/amount_table_view.h"
 
 #include "calculator/amount_table_model.h"
-#include "calculator/main_form.h"
 #include "platform/handler_guard.h"
 #include "ui/chart_menu.h"
 
@@ -230,7 +229,7 @@ QString AmountTableCorner()
     return QStringLiteral("Security price");
 }
 
-void SetUpAmountTable(TMainForm &form, QTableView &grid, calculator::TAmountTableModel &model)
+void SetUpAmountTable(QObject &context, QTableView &grid, calculator::TAmountTableModel &model)
 {
     model.SetFont(grid.font());
     grid.setModel(&model);
@@ -268,7 +267,7 @@ void SetUpAmountTable(TMainForm &form, QTableView &grid, calculator::TAmountTabl
                      }));
 
     grid.setContextMenuPolicy(Qt::ActionsContextMenu);
-    AddMenuAction(form, &grid, QStringLiteral("Copy Table"), "ActionCopyTable",
+    AddMenuAction(context, &grid, QStringLiteral("Copy Table"), "ActionCopyTable",
                   [&model] { QGuiApplication::clipboard()->setText(model.CopyText()); });
     auto *copy = grid.findChild<QAction *>(QStringLiteral("ActionCopyTable"));
     // Before there is a table there is nothing to copy, and the clipboard keeps what it holds.

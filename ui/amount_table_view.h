@@ -3,9 +3,9 @@
 
 #pragma once
 
+class QObject;
 class QTableView;
 class QString;
-class TMainForm;
 
 namespace calculator {
 class TAmountTableModel;
@@ -16,8 +16,8 @@ class TAmountTableModel;
 // and the row headers as wide as the widest price, so nothing is ever cut
 // short (the table scrolls sideways instead), a corner cell naming the rows,
 // and a context menu with "Copy Table" (named ActionCopyTable), disabled
-// until there is a table. The window gives the menu's guard.
-void SetUpAmountTable(TMainForm &form, QTableView &grid, calculator::TAmountTableModel &model);
+// until there is a table. The menu's entry runs guarded, in `context`.
+void SetUpAmountTable(QObject &context, QTableView &grid, calculator::TAmountTableModel &model);
 
 // The text of the table's corner cell.
 QString AmountTableCorner();

@@ -18,6 +18,7 @@
 #include "platform/handler_guard.h"
 #include "platform/line_series.h"
 #include "platform/stale_marks.h"
+#include "ui/amount_table_view.h"
 #include "ui/chart_menu.h"
 #include "ui/strategy_file_actions.h"
 
@@ -592,23 +593,12 @@ TStrategyWindow::TStrategyWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     Table->setObjectName(QStringLiteral("StrategyTableModel"));
     GridTable = new QTableView;
     GridTable->setObjectName(QStringLiteral("GridStrategyTable"));
-    GridTable->setModel(Table);
     GridTable->setAccessibleName(QStringLiteral("Profit/loss by price and date"));
     GridTable->setTabKeyNavigation(false);
     GridTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridTable->setSelectionMode(QAbstractItemView::SingleSelection);
-    GridTable->setWordWrap(false);
-    GridTable->setCornerButtonEnabled(false);
-    // Fitted to the texts when they may have changed width, not measured again at every keystroke.
-    GridTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    GridTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    Table->SetFont(GridTable->font());
-    GridTable->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto *copyTable = new QAction(QStringLiteral("Copy Table"), GridTable);
-    copyTable->setObjectName(QStringLiteral("ActionCopyTable"));
-    connect(copyTable, &QAction::triggered, this,
-            platform::Guarded([this] { QApplication::clipboard()->setText(Table->CopyText()); }));
-    GridTable->addAction(copyTable);
+    Table->SetDateFormat(CalculationDate->displayFormat());
+    SetUpAmountTable(*this, *GridTable, *Table);
 
     auto *chartPane = new QWidget;
     auto *chartLayout = new QVBoxLayout(chartPane);
@@ -1063,8 +1053,7 @@ void TStrategyWindow::DrawLines(const std::vector<TStrategyLeg> &legs, const TMa
         ChosenLine->SetPoints(TodayLine->points());
     else
         line(ChosenLine, chosen);
-    if (Table->Update(position, legs, market, xMin, xMax))
-        GridTable->resizeColumnsToContents();
+    Table->Update(position, legs, market, xMin, xMax);
     drawn_ = Drawn{legs, market, shift, earliest, chosen, summary.BreakEvens};
 
     const double pad = std::max((yMax - yMin) * 0.05, 1.0);
