@@ -8,10 +8,14 @@
 #include <QChart>
 #include <QFocusEvent>
 #include <QGraphicsItem>
+#include <QGraphicsLayout>
 #include <QKeyEvent>
+#include <QLegend>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QPen>
 #include <QShortcutEvent>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -269,6 +273,23 @@ void TChartView::drawForeground(QPainter *painter, const QRectF &rect)
     painter->setBrush(Qt::NoBrush);
     painter->drawRect(QRectF(viewport()->rect()).adjusted(2, 2, -2, -2));
     painter->restore();
+}
+
+QChart *NewPayoffChart()
+{
+    auto *chart = new QChart;
+    chart->legend()->hide();
+    chart->setBackgroundRoundness(0);
+    chart->layout()->setContentsMargins(4, 4, 4, 4);
+    QLinearGradient gradient(0, 0, 0, 1);
+    gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
+    gradient.setColorAt(0, Qt::white);
+    gradient.setColorAt(1, QColor(180, 255, 255));
+    chart->setBackgroundBrush(gradient);
+    chart->setBackgroundPen(QPen(QColor(128, 128, 128)));
+    chart->setPlotAreaBackgroundBrush(Qt::white);
+    chart->setPlotAreaBackgroundVisible(true);
+    return chart;
 }
 
 } // namespace platform

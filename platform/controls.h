@@ -74,6 +74,10 @@ private:
     std::optional<QSignalBlocker> held_;
 };
 
+// A new chart as the window's profit/loss charts look: no legend, square
+// corners, a white-to-cyan gradient behind a white plot area, a grey edge.
+QChart *NewPayoffChart();
+
 // A chart view that shows a frame along its edge while it has the focus; a
 // context menu asked for from the keyboard opens at the middle of the plot.
 class TChartView : public QChartView {

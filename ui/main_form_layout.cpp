@@ -344,18 +344,7 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     Label8 = Caption(GroupBox1, "Label8", {17, 100, 33, 16}, QStringLiteral("Vega"), Font(13), kNavy);
     EditVega = GreekField(GroupBox1, "EditVega", {72, 92, 105, 24});
 
-    auto *chart = new QChart;
-    chart->legend()->hide();
-    chart->setBackgroundRoundness(0);
-    chart->layout()->setContentsMargins(4, 4, 4, 4);
-    QLinearGradient gradient(0, 0, 0, 1);
-    gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
-    gradient.setColorAt(0, Qt::white);
-    gradient.setColorAt(1, QColor(180, 255, 255));
-    chart->setBackgroundBrush(gradient);
-    chart->setBackgroundPen(QPen(QColor(128, 128, 128)));
-    chart->setPlotAreaBackgroundBrush(Qt::white);
-    chart->setPlotAreaBackgroundVisible(true);
+    QChart *chart = platform::NewPayoffChart();
     Chart3 = new platform::TChartView(chart, page);
     Chart3->setObjectName(QStringLiteral("Chart3"));
     Chart3->setGeometry(240, 136, 265, 209);

@@ -259,6 +259,26 @@ private:
     std::function<void(const QString &)> report_;
 };
 
+// The state with the first page's market: its texts as typed, its dates, and
+// the dividend paid at half its life (rounded down), where the first page
+// takes it to be paid.
+TStrategyState WithMarketOf(TStrategyState state, const TMainForm &form)
+{
+    state.SecurityPrice = form.EditSecurityPrice->text();
+    state.Rate = form.EditRate->text();
+    state.Volatility = form.EditVol->text();
+    state.Dividend = form.EditDividend->text();
+    state.CalculationDate = form.CalculationDate->date();
+    std::int32_t life = 0;
+    try {
+        life = calculator::ParseWhole(calculator::TextOf(form.EditLife));
+    } catch (const platform::EConvertError &) {
+        life = 0;
+    }
+    state.DividendDate = state.CalculationDate.addDays(std::max<std::int32_t>(life, 0) / 2);
+    return state;
+}
+
 } // namespace
 
 // One change to the market or the legs, as the whole state before and after it.
@@ -553,18 +573,7 @@ TStrategyWindow::TStrategyWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     viewTools->addWidget(SpinShift);
 
     // Chart.
-    auto *chart = new QChart;
-    chart->legend()->hide();
-    chart->setBackgroundRoundness(0);
-    chart->layout()->setContentsMargins(4, 4, 4, 4);
-    QLinearGradient gradient(0, 0, 0, 1);
-    gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
-    gradient.setColorAt(0, Qt::white);
-    gradient.setColorAt(1, QColor(180, 255, 255));
-    chart->setBackgroundBrush(gradient);
-    chart->setBackgroundPen(QPen(QColor(128, 128, 128)));
-    chart->setPlotAreaBackgroundBrush(Qt::white);
-    chart->setPlotAreaBackgroundVisible(true);
+    QChart *chart = platform::NewPayoffChart();
     Chart = new platform::TChartView(chart);
     Chart->setBackgroundBrush(QColor(205, 205, 205));
     Chart->setObjectName(QStringLiteral("StrategyChart"));
@@ -775,20 +784,7 @@ void TStrategyWindow::DateEdited(int field)
 
 void TStrategyWindow::FillMarketFrom(const TMainForm &form)
 {
-    TStrategyState after = state_;
-    after.SecurityPrice = form.EditSecurityPrice->text();
-    after.Rate = form.EditRate->text();
-    after.Volatility = form.EditVol->text();
-    after.Dividend = form.EditDividend->text();
-    after.CalculationDate = form.CalculationDate->date();
-    std::int32_t life = 0;
-    try {
-        life = calculator::ParseWhole(calculator::TextOf(form.EditLife));
-    } catch (const platform::EConvertError &) {
-        life = 0;
-    }
-    after.DividendDate = after.CalculationDate.addDays(std::max<std::int32_t>(life, 0) / 2);
-    Push(after, QStringLiteral("Market from the first page"));
+    Push(WithMarketOf(state_, form), QStringLiteral("Market from the first page"));
 }
 
 void TStrategyWindow::AddLegFrom(const TMainForm &form)
@@ -809,14 +805,7 @@ void TStrategyWindow::AddLegFrom(const TMainForm &form)
     if (!(leg.Volatility > 0))
         throw platform::Exception("The first page has no option to add: it has not priced one yet");
 
-    TStrategyState after = state_;
-    after.SecurityPrice = form.EditSecurityPrice->text();
-    after.Rate = form.EditRate->text();
-    after.Volatility = form.EditVol->text();
-    after.Dividend = form.EditDividend->text();
-    after.CalculationDate = form.CalculationDate->date();
-    after.DividendDate =
-        after.CalculationDate.addDays(calculator::ParseWhole(calculator::TextOf(form.EditLife)) / 2);
+    TStrategyState after = WithMarketOf(state_, form);
     if (static_cast<int>(after.Legs.size()) >= calculator::kMaxLegs)
         throw platform::Exception("A position holds at most 100 legs");
     after.Legs.push_back(leg);
