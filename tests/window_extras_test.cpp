@@ -1255,7 +1255,8 @@ QString TermWords(QString line)
     return line;
 }
 
-// The help shows the manual page's fields and keys: every term they list.
+// The help shows the manual page's fields and keys, every term they list,
+// and how a strategy is valued.
 TEST_F(ExtrasTest, F1OpensTheHelpWithTheManualPagesFieldsAndKeys)
 {
     QFile page(QStringLiteral(VARIGON_SOURCE_DIR "/data/varigon.1"));
@@ -1289,7 +1290,10 @@ TEST_F(ExtrasTest, F1OpensTheHelpWithTheManualPagesFieldsAndKeys)
         EXPECT_TRUE(shown.contains(QString(words).remove(' '))) << words.toStdString();
     for (const QString &unit : {QStringLiteral("whole calendar days"), QStringLiteral("percent per year"),
                                 QStringLiteral("theta per day"), QStringLiteral("vega per volatility point"),
-                                QStringLiteral("currency units per share")})
+                                QStringLiteral("currency units per share"),
+                                // The strategy model, stated in the help as in the manual page.
+                                QStringLiteral("A sold leg counts"), QStringLiteral("taken as lognormal"),
+                                QStringLiteral("on and after the payment date the price is ex")})
         EXPECT_TRUE(text->toPlainText().simplified().contains(unit)) << unit.toStdString();
     help->close();
 }

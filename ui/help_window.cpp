@@ -240,7 +240,8 @@ QString HelpHtml()
         return {};
     const QStringList page = QString::fromUtf8(file.readAll()).split(u'\n');
     QString html;
-    for (const auto &[section, heading] : {std::pair{"FIELDS", "Fields and units"}, std::pair{"KEYS", "Keys"}})
+    for (const auto &[section, heading] : {std::pair{"FIELDS", "Fields and units"}, std::pair{"KEYS", "Keys"},
+                                          std::pair{"STRATEGIES", "Strategies"}})
         html += QStringLiteral("<h3>") + QString::fromLatin1(heading) + QStringLiteral("</h3>") +
                 Roff().Html(Section(page, QString::fromLatin1(section)));
     return html;
