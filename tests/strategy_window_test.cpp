@@ -523,10 +523,16 @@ TEST_F(StrategyWindowTest, ScreenReaderHearsCellsWithTheirColumnAndRowAndTheSumm
     QAccessibleTableCellInterface *info = cell->tableCellInterface();
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(cell->text(QAccessible::Name), QStringLiteral("105"));
-    ASSERT_EQ(info->columnHeaderCells().size(), 1);
-    EXPECT_EQ(info->columnHeaderCells()[0]->text(QAccessible::Name), QStringLiteral("Strike"));
-    ASSERT_EQ(info->rowHeaderCells().size(), 1);
-    EXPECT_EQ(info->rowHeaderCells()[0]->text(QAccessible::Name), QStringLiteral("Leg 2"));
+    // Qt hands out header cells it keeps nowhere: they are given to its
+    // cache to be deleted once read.
+    const QList<QAccessibleInterface *> columnHeaders = info->columnHeaderCells();
+    const QList<QAccessibleInterface *> rowHeaders = info->rowHeaderCells();
+    const QString column = columnHeaders.size() == 1 ? columnHeaders[0]->text(QAccessible::Name) : QString();
+    const QString row = rowHeaders.size() == 1 ? rowHeaders[0]->text(QAccessible::Name) : QString();
+    for (QAccessibleInterface *header : columnHeaders + rowHeaders)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(header));
+    EXPECT_EQ(column, QStringLiteral("Strike"));
+    EXPECT_EQ(row, QStringLiteral("Leg 2"));
 
     QSignalSpy spoken(window.Announcements, &platform::Announcer::announced);
     RetypeIn(window.EditSecurityPrice, QStringLiteral("101"));

@@ -713,7 +713,13 @@ TStrategyWindow::TStrategyWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     Apply(start);
 }
 
-TStrategyWindow::~TStrategyWindow() = default;
+// The undo stack dies among the window's children, after this body: what it
+// tells then (a clean state as it empties) would reach a window that is no
+// longer one.
+TStrategyWindow::~TStrategyWindow()
+{
+    Undo->disconnect();
+}
 
 QDate TStrategyWindow::Chosen() const
 {
